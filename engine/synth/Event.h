@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ostrel
+{
+
+enum class EventKind : std::uint8_t
+{
+    NoteOn = 0,
+    NoteOff = 1,
+    PitchBend = 2,
+    Slide = 3,
+    Pressure = 4,
+    Parameter = 5,
+};
+
+// One timed engine event, produced by the processor (MIDI, audition) and the sequencer.
+struct Event
+{
+    EventKind kind = EventKind::NoteOn;
+    std::uint32_t sampleOffset = 0; // frame within the block
+    std::uint32_t parameter = 0;    // parameter index for Parameter events, else 0
+    std::int16_t note = 36;         // NoteOff: negative means any note
+    std::uint16_t channel = 0;      // MIDI channel 1..16, 0 internal; NoteOff: negative as int16 means any
+    float value = 0.0f;             // velocity, semitones, pressure, normalised value, or 1 for Slide
+    float accent = 0.0f;            // > 0.5 is accented (NoteOn only)
+};
+
+inline constexpr std::uint32_t kMaxEventsPerBlock = 512;
+
+} // namespace ostrel

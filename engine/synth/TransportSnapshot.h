@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ostrel
+{
+
+// The host (or local) transport at the first sample of a block.
+struct TransportSnapshot
+{
+    bool playing = false;
+    bool looping = false;
+    double bpm = 120.0;
+    double ppqPosition = 0.0; // quarter notes at the block's first sample
+    double loopStartPpq = 0.0;
+    double loopEndPpq = 0.0;
+    std::int64_t timeInSamples = 0;
+};
+
+} // namespace ostrel
