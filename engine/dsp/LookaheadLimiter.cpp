@@ -1,0 +1,85 @@
+#include "dsp/LookaheadLimiter.h"
+
+#include "dsp/DspMath.h"
+
+#include <cmath>
+
+namespace ostrel
+{
+
+void LookaheadLimiter::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    double samples = 0.001 * sampleRate;
+    samples = samples > 1.0 ? samples : 1.0;
+    samples = samples < static_cast<double>(kMaxLookahead) ? samples : static_cast<double>(kMaxLookahead);
+    lookahead = static_cast<std::uint32_t>(samples);
+    peakEstimator.design();
+    reset();
+}
+
+void LookaheadLimiter::reset() noexcept
+{
+    delayLine.fill(0.0f);
+    writeIndex = 0;
+    gain = 1.0f;
+    holdRemaining = 0;
+    peakEstimator.reset();
+}
+
+void LookaheadLimiter::configure(bool isEnabled, float ceilingDb, float releaseMs, bool keepLookahead) noexcept
+{
+    enabled = isEnabled;
+    // Below -12 dB (or NaN) the -12 dB floor.
+    ceiling = ceilingDb >= -12.0f ? dbToGain(ceilingDb < -0.01f ? ceilingDb : -0.01f) : 0.251188636f;
+    releaseCoefficient =
+        std::exp(-1.0f / (static_cast<float>(sampleRate) * atLeast(releaseMs * 0.001f, 0.00001f)));
+    if (!keepLookahead)
+        lookahead = 0;
+}
+
+float LookaheadLimiter::process(float x) noexcept
+{
+    if (enabled)
+    {
+        const float peak = peakEstimator.process(x) * 1.06f; // 6 % margin over the estimate
+        const float target = peak > ceiling ? ceiling / atLeast(peak, 1e-12f) : 1.0f;
+        if (gain > target)
+        {
+            gain = target;
+            holdRemaining = lookahead + kHoldMargin;
+        }
+        else if (holdRemaining > 0)
+        {
+            --holdRemaining;
+        }
+        else
+        {
+            gain = gain * releaseCoefficient + target * (1.0f - releaseCoefficient);
+        }
+    }
+    else
+    {
+        peakEstimator.push(x);
+        if (lookahead > 0)
+        {
+            gain = 1.0f;
+            holdRemaining = 0;
+        }
+    }
+
+    float out = x;
+    if (lookahead > 0)
+    {
+        out = delayLine[(writeIndex + kDelayCapacity - lookahead) % kDelayCapacity];
+        delayLine[writeIndex] = x;
+        writeIndex = (writeIndex + 1) % kDelayCapacity;
+    }
+
+    if (!enabled)
+        return out;
+    const float limited = out * gain;
+    return limited > ceiling ? ceiling : (limited < -ceiling ? -ceiling : limited);
+}
+
+} // namespace ostrel

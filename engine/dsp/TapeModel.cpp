@@ -1,0 +1,116 @@
+#include "dsp/TapeModel.h"
+
+#include "dsp/DspMath.h"
+
+#include <cmath>
+
+namespace ostrel
+{
+
+namespace
+{
+
+constexpr float kTwoPi = 6.2831855f;
+
+// Langevin function coth(z) - 1/z, by its series near 0.
+float langevin(float z) noexcept
+{
+    if (std::fabs(z) < 0.001f)
+        return z / 3.0f - z * z * z / 45.0f;
+    return 1.0f / std::tanh(z) - 1.0f / z;
+}
+
+// Bounds a hysteresis value; NaN (a broken input sample) becomes `fallback` so the state recovers.
+float bounded(float value, float limit, float fallback) noexcept
+{
+    if (value > limit)
+        return limit;
+    if (value < -limit)
+        return -limit;
+    return value == value ? value : fallback;
+}
+
+} // namespace
+
+void TapeModel::prepare(double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    bumpFilter.prepare(sampleRate);
+    lossFilter.setLowpass(sampleRate, 18000.0f);
+    const auto fs = static_cast<float>(sampleRate);
+    wowIncrement = 2.1991148f / fs;
+    flutterIncrement = 45.238934f / fs;
+    clearState();
+    noiseState = kDefaultNoiseSeed;
+}
+
+void TapeModel::reset(std::uint64_t seed) noexcept
+{
+    clearState();
+    noiseState = seed != 0 ? seed : kDefaultNoiseSeed;
+}
+
+void TapeModel::clearState() noexcept
+{
+    magnetization = 0.0f;
+    previousField = 0.0f;
+    wowPhase = 0.0f;
+    flutterPhase = 0.0f;
+    bumpFilter.reset();
+    lossFilter.reset(0.0f);
+}
+
+void TapeModel::configure(float newDrive, float newBias, float newSpeed, float newHeadBump, float newAge,
+                          float newWow, float newFlutter, float newHiss) noexcept
+{
+    drive = limitTo(newDrive, 0.1f, 8.0f);
+    bias = limitTo(newBias, -0.5f, 0.5f);
+    speed = limitTo(newSpeed, 0.0f, 1.0f);
+    headBump = limitTo(newHeadBump, 0.0f, 1.0f);
+    age = limitTo(newAge, 0.0f, 1.0f);
+    wow = limitTo(newWow, 0.0f, 1.0f);
+    flutter = limitTo(newFlutter, 0.0f, 1.0f);
+    hiss = limitTo(newHiss, 0.0f, 1.0f);
+
+    bumpFilter.set(42.0f + 48.0f * speed, 1.2f + 2.2f * headBump);
+    lossFilter.setLowpass(sampleRate, 11000.0f * speed + 7000.0f - 3500.0f * age);
+}
+
+float TapeModel::process(float x) noexcept
+{
+    // Wow (0.35 Hz) and flutter (7.2 Hz) modulate the recording level.
+    wowPhase = std::fmod(wowPhase + wowIncrement, kTwoPi);
+    flutterPhase = std::fmod(flutterPhase + flutterIncrement, kTwoPi);
+    const float modulation =
+        (1.0f + std::sin(wowPhase) * wow * 0.003f) + std::sin(flutterPhase) * flutter * 0.0008f;
+
+    const float field = (x * drive) * modulation + bias;
+    const float fieldStep = field - previousField;
+
+    const float effectiveField = field + 0.045f * magnetization;
+    const float shape = 0.22f + 0.08f * age;
+    const float anhysteretic = langevin(effectiveField / shape);
+
+    const float direction = fieldStep >= 0.0f ? 1.0f : -1.0f;
+    const float pinning = 0.12f + 0.16f * age;
+    const float distance = anhysteretic - magnetization;
+    const float denominator = pinning * direction - 0.045f * distance;
+    const float reversible = (1.0f - age) * 0.18f + 0.18f;
+
+    const float step =
+        ((1.0f - reversible) * distance / atLeast(denominator, 0.02f) + reversible * distance) * fieldStep;
+    magnetization = bounded(magnetization + bounded(step, 0.08f, 0.0f), 1.25f, 0.0f);
+    previousField = field;
+
+    const float band = bumpFilter.process(magnetization);
+    const float y = lossFilter.process(band * headBump * 0.42f + magnetization);
+
+    noiseState ^= noiseState << 13;
+    noiseState ^= noiseState >> 7;
+    noiseState ^= noiseState << 17;
+    const float noise =
+        (static_cast<float>(noiseState >> 32) * 4.656612873e-10f - 1.0f) * hiss * 0.0018f; // 2^-31
+    return y + noise;
+}
+
+} // namespace ostrel
