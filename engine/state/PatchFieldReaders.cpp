@@ -1,0 +1,115 @@
+#include "state/PatchFieldReaders.h"
+
+#include "state/JsonScanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace ostrel::json_scan
+{
+namespace
+{
+
+// Exactly `Count` numbers in an array; one more refuses it before it is read.
+template <std::size_t Count>
+bool readNumbers(std::string_view text, std::array<float, Count>& numbers)
+{
+    std::size_t count = 0;
+    const bool read = parseFlatArray(text, [&](std::string_view piece) {
+        return count < Count && parseFloat(piece, numbers[count++]);
+    });
+    return read && count == Count;
+}
+
+bool isFlag(float x) noexcept
+{
+    return x == 0.0f || x == 1.0f;
+}
+
+bool isWhole(float x) noexcept
+{
+    return x == std::trunc(x);
+}
+
+bool flagValue(float x) noexcept
+{
+    return x >= 0.5f;
+}
+
+// Clamped first, then rounded half away from zero; the bounds are whole numbers.
+float roundedWithin(float x, float lo, float hi) noexcept
+{
+    return std::round(std::clamp(x, lo, hi));
+}
+
+constexpr float kMinStepLength = 0.01f;
+constexpr float kMaxStepLength = 4.0f;
+constexpr float kMaxTiming = 0.49f;
+
+bool readPoint(std::string_view text, CurvePoint& point, float minValue, float maxValue, bool strict)
+{
+    std::array<float, 5> n{};
+    if (!readNumbers(text, n))
+        return false;
+    const auto [time, value, tension, keytrack, phaseLock] = n;
+    if (strict && (time < 0.0f || value < minValue || value > maxValue || std::fabs(tension) > 1.0f ||
+                   !isFlag(keytrack) || !isFlag(phaseLock)))
+        return false;
+    point.time = time > 0.0f ? time : 0.0f;
+    point.value = value; // range left to validation in lenient documents
+    point.tension = std::clamp(tension, -1.0f, 1.0f);
+    point.keytrack = flagValue(keytrack);
+    point.phaseLock = flagValue(phaseLock);
+    return true;
+}
+
+} // namespace
+
+template <std::size_t N>
+bool readCurve(std::string_view text, FixedCurve<N>& curve, float minValue, float maxValue, bool strict)
+{
+    curve = FixedCurve<N>{};
+    return parseFlatArray(text, [&](std::string_view piece) {
+        if (curve.count >= N)
+            return false;
+        if (!readPoint(piece, curve.points[curve.count], minValue, maxValue, strict))
+            return false;
+        ++curve.count;
+        return true;
+    });
+}
+
+template bool readCurve<kCurvePointCapacity>(std::string_view, Curve&, float, float, bool);
+
+bool readStep(std::string_view text, PatternStep& step, bool strict)
+{
+    std::array<float, 11> n{};
+    if (!readNumbers(text, n))
+        return false;
+    const auto [active, pitch, velocity, length, chance, timing, decayLock, driveLock, repeats, accent, slide] = n;
+    if (strict)
+    {
+        const bool inRange = isFlag(active) && isWhole(pitch) && std::fabs(pitch) <= 48.0f && velocity >= 0.0f &&
+                             velocity <= 1.0f && length >= kMinStepLength && length <= kMaxStepLength &&
+                             chance >= 0.0f && chance <= 1.0f && std::fabs(timing) <= kMaxTiming &&
+                             std::fabs(decayLock) <= 1.0f && std::fabs(driveLock) <= 1.0f && isWhole(repeats) &&
+                             repeats >= 1.0f && repeats <= 8.0f && isFlag(accent) && isFlag(slide);
+        if (!inRange)
+            return false;
+    }
+    step.active = flagValue(active) ? 1 : 0;
+    step.pitch = static_cast<std::int8_t>(roundedWithin(pitch, -48.0f, 48.0f));
+    step.velocity = std::clamp(velocity, 0.0f, 1.0f);
+    step.length = std::clamp(length, kMinStepLength, kMaxStepLength);
+    step.chance = std::clamp(chance, 0.0f, 1.0f);
+    step.timing = std::clamp(timing, -kMaxTiming, kMaxTiming);
+    step.decayLock = std::clamp(decayLock, -1.0f, 1.0f);
+    step.driveLock = std::clamp(driveLock, -1.0f, 1.0f);
+    step.repeats = static_cast<std::uint8_t>(roundedWithin(repeats, 1.0f, 8.0f));
+    step.accent = flagValue(accent);
+    step.slide = flagValue(slide);
+    return true;
+}
+
+} // namespace ostrel::json_scan
