@@ -1,0 +1,155 @@
+// Every file the encoder writes must read back through an independent reader (sox) with the
+// same rate, channels, bit depth, length and samples.
+#include "export/ExternalTool.h"
+#include "export/WaveEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace ostrel
+{
+namespace
+{
+
+using testing::runCommand;
+using testing::shellQuote;
+
+class WaveInterop : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!testing::commandExists("sox") || !testing::commandExists("soxi"))
+            GTEST_SKIP() << "sox/soxi not found; install the Debian package sox to run this test";
+    }
+
+    std::string writeWave(const std::string& name, const std::vector<float>& samples, std::uint32_t rate,
+                          WaveEncoding encoding)
+    {
+        const auto bytes = encodeStereoWave(samples, rate, encoding);
+        EXPECT_FALSE(bytes.empty());
+        const auto path = scratch.file(name);
+        EXPECT_TRUE(testing::writeFile(path, bytes));
+        return path.string();
+    }
+
+    static std::string soxiField(const std::string& path, const std::string& option)
+    {
+        const auto result = runCommand("soxi " + option + " " + shellQuote(path));
+        EXPECT_EQ(result.exitStatus, 0) << "soxi " << option << " failed on " << path;
+        std::string value = result.output;
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+            value.pop_back();
+        return value;
+    }
+
+    // The file's interleaved samples as sox decodes them, converted to raw values of type T.
+    template <typename T>
+    static std::vector<T> soxSamples(const std::string& path, const std::string& rawType)
+    {
+        const auto result = runCommand("sox " + shellQuote(path) + " -t " + rawType + " -");
+        EXPECT_EQ(result.exitStatus, 0) << "sox failed to decode " << path;
+        std::vector<T> values(result.output.size() / sizeof(T));
+        std::memcpy(values.data(), result.output.data(), values.size() * sizeof(T));
+        return values;
+    }
+
+    testing::ScratchDirectory scratch;
+};
+
+// A decaying sine quantised to multiples of 2^-23, so that sox's 32-bit integer pipeline
+// carries every float sample exactly, followed by full scale and out-of-range values.
+std::vector<float> testSignal()
+{
+    std::vector<float> samples;
+    for (int i = 0; i < 1500; ++i)
+    {
+        const double x = 0.95 * std::sin(0.037 * i) * std::exp(-0.001 * i);
+        samples.push_back(static_cast<float>(std::round(x * 8388608.0) / 8388608.0));
+    }
+    samples.insert(samples.end(), {1.0f, -1.0f, 1.5f, -2.0f, 0.0f, 0.5f, -0.5f});
+    return samples;
+}
+
+std::vector<std::int32_t> pcm24Codes(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::int32_t> codes;
+    for (std::size_t offset = 44; offset + 3 <= file.size(); offset += 3)
+    {
+        const std::uint32_t raw = file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16;
+        codes.push_back(static_cast<std::int32_t>(raw << 8) >> 8);
+    }
+    return codes;
+}
+
+TEST_F(WaveInterop, HeaderFieldsReadBackForEveryEncodingAndRate)
+{
+    const std::vector<float> samples(1234, 0.125f);
+    for (const WaveEncoding encoding : {WaveEncoding::Pcm24, WaveEncoding::Float32})
+    {
+        for (const std::uint32_t rate : {8000u, 44100u, 48000u, 96000u, 192000u})
+        {
+            const bool isFloat = encoding == WaveEncoding::Float32;
+            SCOPED_TRACE(::testing::Message() << "rate " << rate << (isFloat ? " float" : " pcm24"));
+            const auto path = writeWave("header.wav", samples, rate, encoding);
+            EXPECT_EQ(soxiField(path, "-r"), std::to_string(rate));
+            EXPECT_EQ(soxiField(path, "-c"), "2");
+            EXPECT_EQ(soxiField(path, "-b"), isFloat ? "32" : "24");
+            EXPECT_EQ(soxiField(path, "-s"), "1234");
+            EXPECT_EQ(soxiField(path, "-e"), isFloat ? "Floating Point PCM" : "Signed Integer PCM");
+        }
+    }
+}
+
+TEST_F(WaveInterop, EmptyFileReadsAsZeroLength)
+{
+    for (const WaveEncoding encoding : {WaveEncoding::Pcm24, WaveEncoding::Float32})
+    {
+        const auto path = writeWave("empty.wav", {}, 48000, encoding);
+        EXPECT_EQ(soxiField(path, "-s"), "0");
+        EXPECT_EQ(soxiField(path, "-c"), "2");
+    }
+}
+
+TEST_F(WaveInterop, FloatSamplesReadBackEqualOnBothChannels)
+{
+    const std::vector<float> input = testSignal();
+    const auto path = writeWave("float.wav", input, 48000, WaveEncoding::Float32);
+    const auto decoded = soxSamples<float>(path, "f32");
+
+    ASSERT_EQ(decoded.size(), input.size() * 2);
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const float expected = std::fmax(-1.0f, std::fmin(1.0f, input[i]));
+        ASSERT_EQ(decoded[2 * i], expected) << "left, sample " << i;
+        ASSERT_EQ(decoded[2 * i + 1], expected) << "right, sample " << i;
+    }
+}
+
+TEST_F(WaveInterop, Pcm24SamplesReadBackEqualOnBothChannels)
+{
+    const std::vector<float> input = testSignal();
+    const auto path = writeWave("pcm24.wav", input, 44100, WaveEncoding::Pcm24);
+    const auto written = pcm24Codes(encodeStereoWave(input, 44100, WaveEncoding::Pcm24));
+    const auto decoded = soxSamples<std::int32_t>(path, "s32");
+
+    ASSERT_EQ(written.size(), input.size() * 2);
+    ASSERT_EQ(decoded.size(), written.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        const std::int32_t left = decoded[2 * i];
+        ASSERT_EQ(left, decoded[2 * i + 1]) << "channels differ at sample " << i;
+        // sox widens 24-bit samples to 32 bits by shifting, so the codes must match exactly...
+        ASSERT_EQ(left, written[2 * i] * 256) << "sample " << i;
+        // ...and each code must stand for its input (rounded after a single-precision product).
+        const float expected = std::fmax(-1.0f, std::fmin(1.0f, input[i]));
+        ASSERT_NEAR(written[2 * i] / 8388607.0, expected, 1.0 / 8388607.0) << "sample " << i;
+    }
+}
+
+} // namespace
+} // namespace ostrel
