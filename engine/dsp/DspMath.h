@@ -22,7 +22,7 @@ inline float dbToGain(float db) noexcept
 inline float clampCutoffHz(double sampleRate, float frequencyHz) noexcept
 {
     const auto upper = static_cast<float>(0.45 * sampleRate);
-    const float limited = frequencyHz < upper ? frequencyHz : upper;
+    const float limited = upper < frequencyHz ? upper : frequencyHz;
     return limited >= 1.0f ? limited : 1.0f;
 }
 
