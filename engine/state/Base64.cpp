@@ -29,7 +29,8 @@ void base64Encode(std::span<const std::uint8_t> bytes, std::string& out)
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3)
     {
-        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const std::uint32_t group =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         out += kAlphabet[(group >> 18) & 0x3F];
         out += kAlphabet[(group >> 12) & 0x3F];
         out += kAlphabet[(group >> 6) & 0x3F];
@@ -38,7 +39,8 @@ void base64Encode(std::span<const std::uint8_t> bytes, std::string& out)
     const std::size_t rest = bytes.size() - i;
     if (rest == 0)
         return;
-    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
+    const std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
     out += kAlphabet[(group >> 18) & 0x3F];
     out += kAlphabet[(group >> 12) & 0x3F];
     out += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';

@@ -105,7 +105,8 @@ bool matchesNumberGrammar(std::string_view text, bool& mantissaIsZero) noexcept
 {
     std::size_t i = 0;
     mantissaIsZero = true;
-    auto digits = [&] {
+    auto digits = [&]
+    {
         const std::size_t start = i;
         for (; i < text.size() && isDigit(text[i]); ++i)
             if (text[i] != '0')

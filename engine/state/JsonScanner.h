@@ -42,8 +42,7 @@ bool readHash(std::string_view text, std::array<std::uint8_t, 32>& out);
 // "[" ... "]" split at commas outside nested brackets and braces and outside double-quoted
 // text (no escape handling there). Each piece is trimmed; empty pieces are skipped. The
 // handler takes each piece in order and returns false to refuse the whole array.
-template <typename Handler>
-bool parseFlatArray(std::string_view text, Handler&& handler)
+template <typename Handler> bool parseFlatArray(std::string_view text, Handler&& handler)
 {
     text = trim(text);
     if (text.size() < 2 || text.front() != '[' || text.back() != ']')

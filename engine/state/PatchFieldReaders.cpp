@@ -12,13 +12,11 @@ namespace
 {
 
 // Exactly `Count` numbers in an array; one more refuses it before it is read.
-template <std::size_t Count>
-bool readNumbers(std::string_view text, std::array<float, Count>& numbers)
+template <std::size_t Count> bool readNumbers(std::string_view text, std::array<float, Count>& numbers)
 {
     std::size_t count = 0;
-    const bool read = parseFlatArray(text, [&](std::string_view piece) {
-        return count < Count && parseFloat(piece, numbers[count++]);
-    });
+    const bool read = parseFlatArray(text, [&](std::string_view piece)
+                                     { return count < Count && parseFloat(piece, numbers[count++]); });
     return read && count == Count;
 }
 
@@ -70,14 +68,16 @@ template <std::size_t N>
 bool readCurve(std::string_view text, FixedCurve<N>& curve, float minValue, float maxValue, bool strict)
 {
     curve = FixedCurve<N>{};
-    return parseFlatArray(text, [&](std::string_view piece) {
-        if (curve.count >= N)
-            return false;
-        if (!readPoint(piece, curve.points[curve.count], minValue, maxValue, strict))
-            return false;
-        ++curve.count;
-        return true;
-    });
+    return parseFlatArray(text,
+                          [&](std::string_view piece)
+                          {
+                              if (curve.count >= N)
+                                  return false;
+                              if (!readPoint(piece, curve.points[curve.count], minValue, maxValue, strict))
+                                  return false;
+                              ++curve.count;
+                              return true;
+                          });
 }
 
 template bool readCurve<kCurvePointCapacity>(std::string_view, Curve&, float, float, bool);
@@ -87,14 +87,16 @@ bool readStep(std::string_view text, PatternStep& step, bool strict)
     std::array<float, 11> n{};
     if (!readNumbers(text, n))
         return false;
-    const auto [active, pitch, velocity, length, chance, timing, decayLock, driveLock, repeats, accent, slide] = n;
+    const auto [active, pitch, velocity, length, chance, timing, decayLock, driveLock, repeats, accent,
+                slide] = n;
     if (strict)
     {
-        const bool inRange = isFlag(active) && isWhole(pitch) && std::fabs(pitch) <= 48.0f && velocity >= 0.0f &&
-                             velocity <= 1.0f && length >= kMinStepLength && length <= kMaxStepLength &&
-                             chance >= 0.0f && chance <= 1.0f && std::fabs(timing) <= kMaxTiming &&
-                             std::fabs(decayLock) <= 1.0f && std::fabs(driveLock) <= 1.0f && isWhole(repeats) &&
-                             repeats >= 1.0f && repeats <= 8.0f && isFlag(accent) && isFlag(slide);
+        const bool inRange = isFlag(active) && isWhole(pitch) && std::fabs(pitch) <= 48.0f &&
+                             velocity >= 0.0f && velocity <= 1.0f && length >= kMinStepLength &&
+                             length <= kMaxStepLength && chance >= 0.0f && chance <= 1.0f &&
+                             std::fabs(timing) <= kMaxTiming && std::fabs(decayLock) <= 1.0f &&
+                             std::fabs(driveLock) <= 1.0f && isWhole(repeats) && repeats >= 1.0f &&
+                             repeats <= 8.0f && isFlag(accent) && isFlag(slide);
         if (!inRange)
             return false;
     }

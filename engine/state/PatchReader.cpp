@@ -30,7 +30,7 @@ StateRestoreResult invalid(const char* message)
 // Reads one document into a working patch that starts at the defaults.
 class DocumentReader
 {
-public:
+  public:
     DocumentReader(std::string_view documentText, PatchState& workingPatch)
         : document(documentText), patch(workingPatch)
     {
@@ -58,7 +58,7 @@ public:
         return {};
     }
 
-private:
+  private:
     StateRestoreResult readSoundEngine()
     {
         if (schema != 3)
@@ -101,15 +101,18 @@ private:
     const char* readParametersAndCurves()
     {
         std::size_t count = 0;
-        const bool parametersRead = parseFlatArray(member(document, "parameters"), [&](std::string_view piece) {
-            float value = 0.0f;
-            if (count == kParameterCount || !parseFloat(piece, value))
-                return false;
-            if (strict && (value < 0.0f || value > 1.0f))
-                return false;
-            patch.parameters[count++] = clampNormalized(value);
-            return true;
-        });
+        const bool parametersRead =
+            parseFlatArray(member(document, "parameters"),
+                           [&](std::string_view piece)
+                           {
+                               float value = 0.0f;
+                               if (count == kParameterCount || !parseFloat(piece, value))
+                                   return false;
+                               if (strict && (value < 0.0f || value > 1.0f))
+                                   return false;
+                               patch.parameters[count++] = clampNormalized(value);
+                               return true;
+                           });
         if (!parametersRead || count != kParameterCount)
             return "Invalid parameter array";
 
@@ -150,9 +153,9 @@ private:
         pattern.swing = std::clamp(swing, 0.0f, 1.0f);
 
         std::size_t count = 0;
-        const bool stepsRead = parseFlatArray(member(text, "steps"), [&](std::string_view piece) {
-            return count < kPatternStepCapacity && readStep(piece, pattern.steps[count++], strict);
-        });
+        const bool stepsRead = parseFlatArray(
+            member(text, "steps"), [&](std::string_view piece)
+            { return count < kPatternStepCapacity && readStep(piece, pattern.steps[count++], strict); });
         if (!stepsRead || count != kPatternStepCapacity)
             return "Invalid step array";
         return nullptr;
@@ -178,13 +181,16 @@ private:
     const char* readLegacySamples(std::string_view text)
     {
         auto& residual = patch.residual;
-        const bool read = parseFlatArray(member(text, "samples"), [&](std::string_view piece) {
-            float sample = 0.0f;
-            if (residual.sampleCount == kResidualCapacity || !parseFloat(piece, sample))
-                return false;
-            residual.samples[residual.sampleCount++] = std::clamp(sample, -1.0f, 1.0f);
-            return true;
-        });
+        const bool read =
+            parseFlatArray(member(text, "samples"),
+                           [&](std::string_view piece)
+                           {
+                               float sample = 0.0f;
+                               if (residual.sampleCount == kResidualCapacity || !parseFloat(piece, sample))
+                                   return false;
+                               residual.samples[residual.sampleCount++] = std::clamp(sample, -1.0f, 1.0f);
+                               return true;
+                           });
         return read ? nullptr : "Invalid legacy residual samples";
     }
 

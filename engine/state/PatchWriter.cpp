@@ -15,8 +15,7 @@ namespace
 
 constexpr std::string_view kHex = "0123456789abcdef";
 
-template <typename Integer>
-void writeInteger(Integer value, std::string& out)
+template <typename Integer> void writeInteger(Integer value, std::string& out)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -86,8 +85,8 @@ void writeFloat(float value, std::string& out)
     // to_chars with a precision is specified as printf in the C locale, so the process
     // locale never reaches the document.
     char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 9);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::general, 9);
     out.append(buffer, result.ptr);
 }
 

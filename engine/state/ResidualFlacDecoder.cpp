@@ -66,11 +66,13 @@ const char* readMetadata(Bytes stream, std::optional<StreamInfo>& info, std::siz
 }
 
 // Decodes one frame at `pos`, appending its samples; advances `pos` past it.
-const char* readFrame(Bytes stream, std::size_t& pos, std::uint64_t samplesExpected, std::vector<float>& samples)
+const char* readFrame(Bytes stream, std::size_t& pos, std::uint64_t samplesExpected,
+                      std::vector<float>& samples)
 {
     const std::size_t frameStart = pos;
     const std::size_t available = stream.size() - pos;
-    if (available < 9 || !std::equal(kFrameHeaderStart.begin(), kFrameHeaderStart.end(), stream.begin() + pos))
+    if (available < 9 ||
+        !std::equal(kFrameHeaderStart.begin(), kFrameHeaderStart.end(), stream.begin() + pos))
         return "Unsupported residual FLAC frame header";
     pos += kFrameHeaderStart.size();
 
@@ -138,8 +140,8 @@ const char* decode(Bytes stream, std::vector<float>& samples, std::uint32_t& sam
 
 } // namespace
 
-bool decodeResidualFlac(std::span<const std::uint8_t> stream, std::vector<float>& samples, std::uint32_t& sampleRate,
-                        std::string* error)
+bool decodeResidualFlac(std::span<const std::uint8_t> stream, std::vector<float>& samples,
+                        std::uint32_t& sampleRate, std::string* error)
 {
     if (const char* failure = decode(stream, samples, sampleRate))
     {

@@ -35,7 +35,7 @@ std::size_t streamSize(std::size_t sampleCount) noexcept
 
 class ByteWriter
 {
-public:
+  public:
     explicit ByteWriter(std::vector<std::uint8_t>& out) : bytes(out) {}
 
     void put(std::uint8_t byte) { bytes.push_back(byte); }
@@ -76,7 +76,8 @@ void writeStreamHeader(ByteWriter& out, std::size_t sampleCount, std::uint32_t s
     out.putBigEndian(0, 3);                                     // minimum frame size: unknown
     out.putBigEndian(0, 3);                                     // maximum frame size: unknown
     // rate (20 bits) | channels - 1 (3 bits) | bits per sample - 1 (5 bits) | total (36 bits)
-    const std::uint64_t packed = (std::uint64_t{sampleRate} << 44) | (std::uint64_t{kBitsPerSample - 1} << 36) |
+    const std::uint64_t packed = (std::uint64_t{sampleRate} << 44) |
+                                 (std::uint64_t{kBitsPerSample - 1} << 36) |
                                  static_cast<std::uint64_t>(sampleCount);
     out.putBigEndian(packed, 8);
     for (int i = 0; i < 16; ++i)
@@ -115,7 +116,8 @@ std::vector<std::uint8_t> encodeResidualFlac(std::span<const float> samples, std
     writeStreamHeader(out, samples.size(), sampleRate);
     std::uint64_t frameNumber = 0;
     for (std::size_t start = 0; start < samples.size(); start += kFlacBlockSize, ++frameNumber)
-        writeFrame(out, frameNumber, samples.subspan(start, std::min(kFlacBlockSize, samples.size() - start)));
+        writeFrame(out, frameNumber,
+                   samples.subspan(start, std::min(kFlacBlockSize, samples.size() - start)));
     return stream;
 }
 
