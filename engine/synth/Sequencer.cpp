@@ -18,8 +18,8 @@ constexpr float kMaxStepShift = 0.49f;
 
 constexpr int kMaxRepeats = 8;
 
-// A step delayed by swing and timing (0.98 of a step at most) with the longest gate (4 steps)
-// still ends inside a block that starts five steps after its grid line.
+// A note ends at most 4.98 steps after its grid line (0.98 of swing and timing, a 4-step gate),
+// so five steps of look-back reach every note that can still end inside the block.
 constexpr std::int64_t kLookBackSteps = 5;
 
 // A step advanced by negative timing starts before its grid line, possibly in a block that
