@@ -20,6 +20,23 @@ float langevin(float z) noexcept
     return 1.0f / std::tanh(z) - 1.0f / z;
 }
 
+// fmod(phase, 2 pi) for a phase that grew by less than 2 pi: within [2 pi, 4 pi) the subtraction is
+// exact (Sterbenz), so this equals fmod bit for bit.
+float wrapPhase(float phase) noexcept
+{
+    if (phase < kTwoPi)
+        return phase;
+    if (phase < 2.0f * kTwoPi)
+        return phase - kTwoPi;
+    return std::fmod(phase, kTwoPi);
+}
+
+// sin(phase) * depth * scale, skipping the sine at depth 0 (the product is 0 either way).
+float modulationTerm(float phase, float depth, float scale) noexcept
+{
+    return depth == 0.0f ? 0.0f : std::sin(phase) * depth * scale;
+}
+
 // Bounds a hysteresis value; NaN (a broken input sample) becomes `fallback` so the state recovers.
 float bounded(float value, float limit, float fallback) noexcept
 {
@@ -79,10 +96,10 @@ void TapeModel::configure(float newDrive, float newBias, float newSpeed, float n
 float TapeModel::process(float x) noexcept
 {
     // Wow (0.35 Hz) and flutter (7.2 Hz) modulate the recording level.
-    wowPhase = std::fmod(wowPhase + wowIncrement, kTwoPi);
-    flutterPhase = std::fmod(flutterPhase + flutterIncrement, kTwoPi);
+    wowPhase = wrapPhase(wowPhase + wowIncrement);
+    flutterPhase = wrapPhase(flutterPhase + flutterIncrement);
     const float modulation =
-        (1.0f + std::sin(wowPhase) * wow * 0.003f) + std::sin(flutterPhase) * flutter * 0.0008f;
+        (1.0f + modulationTerm(wowPhase, wow, 0.003f)) + modulationTerm(flutterPhase, flutter, 0.0008f);
 
     const float field = (x * drive) * modulation + bias;
     const float fieldStep = field - previousField;
