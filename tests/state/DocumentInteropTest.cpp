@@ -76,8 +76,8 @@ TEST(DocumentInterop, StandardJsonParserReadsEveryDocument)
         const std::size_t hashAt = document.find("\"contentHash\":\"") + 15;
         const std::size_t assetAt = document.find("\"asset\":\"") + 9;
         std::ostringstream line;
-        line << hexOf(savedName(patch->name)) << ' ' << patch->soundEngineId << ' ' << patch->randomSeed << " 52 "
-             << int{patch->pitchCurve.count} << " 64 " << document.substr(hashAt, 64) << ' '
+        line << hexOf(savedName(patch->name)) << ' ' << patch->soundEngineId << ' ' << patch->randomSeed
+             << " 52 " << int{patch->pitchCurve.count} << " 64 " << document.substr(hashAt, 64) << ' '
              << document.size() - assetAt - 3 << '\n';
         expected += line.str();
     }

@@ -13,7 +13,7 @@
 
 class GermanLocale
 {
-public:
+  public:
     GermanLocale()
     {
         if (!tryUse())
@@ -34,7 +34,7 @@ public:
     bool active() const { return isActive; }
     const std::string& reason() const { return whyNot; }
 
-private:
+  private:
     static constexpr const char* kName = "de_DE.UTF-8";
 
     bool tryUse()

@@ -43,8 +43,8 @@ std::string memberText(const std::string& document, const std::string& before, c
 
 std::string defaultStepText(bool active, bool accent)
 {
-    return std::string("[") + (active ? "1" : "0") + ",0,0.800000012,0.800000012,1,0,-1,-1,1," + (accent ? "1" : "0") +
-           ",0]";
+    return std::string("[") + (active ? "1" : "0") + ",0,0.800000012,0.800000012,1,0,-1,-1,1," +
+           (accent ? "1" : "0") + ",0]";
 }
 
 // The whole default document, written out by hand.
@@ -58,20 +58,23 @@ std::string expectedDefaultDocument()
         const bool active = i == 1 || i == 5 || i == 9 || i == 12 || i == 15;
         steps += defaultStepText(active, i == 9);
     }
-    return "{\"schemaVersion\":3,\"soundEngine\":{\"id\":\"gravlox-engine-baseline-v1\",\"provenance\":\"verified-"
+    return "{\"schemaVersion\":3,\"soundEngine\":{\"id\":\"gravlox-engine-baseline-v1\",\"provenance\":"
+           "\"verified-"
            "schema-3\"},\"name\":\"Init 808\",\"randomSeed\":134765079,\"parameters\":["
            "0.5,0.150000006,0.5,0.550000012,0.620000005,0.720000029,0.379999995,0.550000012,0.180000007,"
-           "0.0799999982,0,0,1,0,0,0,0.649999976,0.419999987,0.579999983,0.239999995,0,0,0.360000014,0.419999987,"
-           "0.460000008,0.379999995,0.5,0.720000029,0.25,0.479999989,0.239999995,0.340000004,0.5,0.5,0.349999994,"
+           "0.0799999982,0,0,1,0,0,0,0.649999976,0.419999987,0.579999983,0.239999995,0,0,0.360000014,0."
+           "419999987,"
+           "0.460000008,0.379999995,0.5,0.720000029,0.25,0.479999989,0.239999995,0.340000004,0.5,0.5,0."
+           "349999994,"
            "0.119999997,0,0,0,0.5,0.540000021,0.479999989,0.280000001,0.25999999,0,0,0.400000006,0.238095,"
            "0.720000029,0.219999999,1,0.899999976],"
            "\"pitchCurve\":[[0,24,-0.25,0,1],[0.0120000001,7,-0.100000001,0,0],[0.0549999997,0.699999988,"
            "0.150000006,0,0],[0.159999996,0,0,1,0]],"
            "\"amplitudeCurve\":[[0,0,0,0,1],[0.00150000001,1,-0.349999994,0,0],[0.0799999982,0.720000029,"
            "0.200000003,0,0],[1.20000005,0,0.150000006,0,0]],"
-           "\"pattern\":{\"enabled\":false,\"length\":16,\"rateIndex\":2,\"rootNote\":36,\"swing\":0,\"steps\":[" +
-           steps +
-           "]},\"residual\":{\"sampleRate\":0,\"contentHash\":\"" + std::string(64, '0') +
+           "\"pattern\":{\"enabled\":false,\"length\":16,\"rateIndex\":2,\"rootNote\":36,\"swing\":0,"
+           "\"steps\":[" +
+           steps + "]},\"residual\":{\"sampleRate\":0,\"contentHash\":\"" + std::string(64, '0') +
            "\",\"codec\":\"flac\",\"asset\":\"\"}}";
 }
 
@@ -294,9 +297,14 @@ TEST(Base64, EncodesWithPadding)
     {
         std::string bytes;
         std::string text;
-    } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                 {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                 {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"},
+                 {"\xFF\xFE\xFD", "//79"}};
     for (const auto& c : cases)
     {
         std::string out;

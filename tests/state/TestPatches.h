@@ -33,7 +33,7 @@ inline float quantised(float x)
 
 class RandomPatchMaker
 {
-public:
+  public:
     explicit RandomPatchMaker(std::uint64_t seed) : rng(seed) {}
 
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
@@ -58,8 +58,9 @@ public:
 
     std::string name()
     {
-        static const char* const pieces[] = {"Kick", " ", "\"", "\\", "\t", "\n", "\r", "/", "\xC3\xA9", "\xE2\x82\xAC",
-                                             "pattern", "residual", "name", ":", ",", "{", "}", "[", "]", "\x7F"};
+        static const char* const pieces[] = {
+            "Kick",    " ",        "\"",   "\\", "\t", "\n", "\r", "/", "\xC3\xA9", "\xE2\x82\xAC",
+            "pattern", "residual", "name", ":",  ",",  "{",  "}",  "[", "]",        "\x7F"};
         std::string out;
         const int count = integer(0, 24);
         for (int i = 0; i < count; ++i)
@@ -127,7 +128,8 @@ public:
         auto& residual = patch.residual;
         const int count = residualSamples >= 0 ? residualSamples : (chance(0.3) ? 0 : integer(1, 65536));
         residual.sampleCount = static_cast<std::uint32_t>(count);
-        residual.sampleRate = count > 0 || chance(0.5) ? static_cast<std::uint32_t>(integer(8000, 768000)) : 0u;
+        residual.sampleRate =
+            count > 0 || chance(0.5) ? static_cast<std::uint32_t>(integer(8000, 768000)) : 0u;
         for (int i = 0; i < count; ++i)
             residual.samples[static_cast<std::size_t>(i)] = edgy(-1.0f, 1.0f);
     }
