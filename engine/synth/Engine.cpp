@@ -1,0 +1,209 @@
+#include "synth/Engine.h"
+
+#include "model/Validation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel
+{
+namespace
+{
+
+constexpr float kDcBlockerCutoffHz = 12.0f;
+constexpr float kVoiceNoiseCutoffAtReset = 8000.0f;
+constexpr float kStemLimiterCeilingDb = -0.1f;
+constexpr float kLimiterReleaseMs = 80.0f;
+constexpr std::uint64_t kVoiceSeedIncrement = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kTapeSeedMask = 0x7A9E;
+constexpr const char* kInvalidPatchMessage = "Patch contains invalid schema or fixed-capacity data";
+
+float value(const std::array<float, kParameterCount>& p, ParameterId id) noexcept
+{
+    return p[parameterIndex(id)];
+}
+
+CompressorMode compressorMode(float n) noexcept
+{
+    return static_cast<CompressorMode>(mapping::compressorModeIndex(n));
+}
+
+} // namespace
+
+Engine::Engine() : patch(PatchState::makeDefault())
+{
+    currentParameters = patch.parameters;
+    refreshDerivedSettings();
+}
+
+void Engine::prepare(const PrepareSpec& spec) noexcept
+{
+    // NaN is treated as the lowest rate.
+    sampleRate = spec.sampleRate >= 8000.0 ? std::min(spec.sampleRate, 768000.0) : 8000.0;
+    maximumBlockSize = std::clamp<std::uint32_t>(spec.maximumBlockSize, 1, kMaxBlockSize);
+    quality = spec.quality;
+
+    sequencer.prepare(sampleRate);
+    oversampler.prepare(quality);
+    const double oversampledRate = sampleRate * static_cast<double>(oversampler.factor);
+    compressor.prepare(oversampledRate);
+    tape.prepare(oversampledRate);
+
+    subDelay.configure(kCharacterChainDelay);
+    transientDelay.configure(kCharacterChainDelay);
+
+    for (LookaheadLimiter* limiter : {&mainLimiter, &subLimiter, &characterLimiter, &transientLimiter})
+        limiter->prepare(sampleRate);
+    // Disabled limiters still delay by their lookahead, which keeps the stems aligned with main.
+    for (LookaheadLimiter* limiter : {&subLimiter, &characterLimiter, &transientLimiter})
+        limiter->configure(false, kStemLimiterCeilingDb, kLimiterReleaseMs, true);
+
+    outputDcBlocker.prepare(sampleRate, kDcBlockerCutoffHz);
+    characterDcBlocker.prepare(sampleRate, kDcBlockerCutoffHz);
+    knockResonator.prepare(sampleRate);
+    for (Voice& voice : voices)
+    {
+        voice.resonator.prepare(sampleRate);
+        voice.dcBlocker.prepare(sampleRate, kDcBlockerCutoffHz);
+    }
+
+    reset();
+    updateProcessingConfiguration();
+}
+
+void Engine::clearVoice(Voice& voice) const noexcept
+{
+    voice = Voice{};
+}
+
+void Engine::reset() noexcept
+{
+    for (std::size_t index = 0; index < voices.size(); ++index)
+    {
+        Voice& voice = voices[index];
+        clearVoice(voice);
+        voice.resonator.prepare(sampleRate);
+        voice.noiseFilter.setLowpass(sampleRate, kVoiceNoiseCutoffAtReset);
+        voice.dcBlocker.prepare(sampleRate, kDcBlockerCutoffHz);
+        voice.noiseState = patch.randomSeed ^ (kVoiceSeedIncrement + index);
+    }
+
+    currentParameters = patch.parameters;
+    smoothingStep.fill(0.0f);
+    smoothingRemaining.fill(0);
+    pendingCount = 0;
+    activeSmoothers = 0;
+    silentSamples = 0;
+
+    sequencer.reset(patch.randomSeed);
+    compressor.reset();
+    tape.reset(patch.randomSeed ^ kTapeSeedMask);
+    saturator.reset();
+    oversampler.reset();
+    subDelay.reset();
+    transientDelay.reset();
+    for (LookaheadLimiter* limiter : {&mainLimiter, &subLimiter, &characterLimiter, &transientLimiter})
+        limiter->reset();
+    outputDcBlocker.reset();
+    characterDcBlocker.reset();
+    knockResonator.reset();
+    presenceFilter.reset(0.0f);
+
+    inputAbove = false;
+    stealCounter = 0;
+    omniBend = 0.0f;
+    channelBend.fill(0.0f);
+    inputEnvelope = 0.0f;
+    lastInputSample = 0.0f;
+    inputPresent = false;
+
+    // The current values may have jumped to their targets: coefficients must follow.
+    configurationDirty = true;
+    refreshDerivedSettings();
+}
+
+void Engine::refreshDerivedSettings() noexcept
+{
+    voiceSettings = deriveVoiceSettings(currentParameters, sampleRate);
+    chainSettings = deriveChainSettings(currentParameters);
+    knockResonator.set(knockFrequencyHz(value(currentParameters, ParameterId::SynthTune), omniBend), 1.2f);
+}
+
+void Engine::updateProcessingConfiguration() noexcept
+{
+    const auto& p = currentParameters;
+    using P = ParameterId;
+    compressor.configure(
+        compressorMode(value(p, P::DynamicsMode)), mapping::thresholdDb(value(p, P::DynamicsAmount)),
+        mapping::ratio(value(p, P::DynamicsRatio)), mapping::attackMs(value(p, P::DynamicsAttack)),
+        mapping::releaseMs(value(p, P::DynamicsRelease)), mapping::kneeDb(value(p, P::DynamicsKnee)),
+        mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
+        mapping::makeupDb(value(p, P::DynamicsMakeup)));
+    tape.configure(mapping::tapeDrive(value(p, P::TapeDrive)), mapping::tapeBias(value(p, P::TapeBias)),
+                   value(p, P::TapeSpeed), value(p, P::TapeHeadBump), value(p, P::TapeAge),
+                   value(p, P::TapeWow), value(p, P::TapeFlutter), value(p, P::TapeHiss));
+    presenceFilter.setLowpass(sampleRate, mapping::presenceCutoffHz(value(p, P::TonePresence)));
+    mainLimiter.configure(mapping::limiterEnabled(value(p, P::OutputLimiter)),
+                          mapping::ceilingDb(value(p, P::OutputCeiling)), kLimiterReleaseMs, true);
+    refreshDerivedSettings();
+    configurationDirty = false;
+}
+
+void Engine::setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset) noexcept
+{
+    const std::size_t index = parameterIndex(id);
+    // A NaN would poison every stage that reads the parameter: keep the old value.
+    if (index >= kParameterCount || std::isnan(normalized))
+        return;
+    const float v = clampNormalized(normalized);
+    patch.parameters[index] = v;
+    if (pendingCount < pendingParameters.size())
+    {
+        Event& event = pendingParameters[pendingCount++];
+        event = Event{};
+        event.kind = EventKind::Parameter;
+        event.sampleOffset = sampleOffset;
+        event.parameter = static_cast<std::uint32_t>(index);
+        event.note = 0;
+        event.channel = 0;
+        event.value = v;
+        event.accent = 0.0f;
+    }
+    else
+    {
+        currentParameters[index] = v;
+    }
+    configurationDirty = true;
+}
+
+bool Engine::setState(const PatchState& state, std::string* error)
+{
+    if (!validatePatchState(state))
+    {
+        if (error != nullptr)
+            *error = kInvalidPatchMessage;
+        return false;
+    }
+    patch = state;
+    for (float& parameter : patch.parameters)
+        parameter = clampNormalized(parameter);
+    reset();
+    configurationDirty = true;
+    if (error != nullptr)
+        error->clear();
+    return true;
+}
+
+bool Engine::setRealtimeState(const RealtimePatchState& state) noexcept
+{
+    if (!validateRealtimePatchState(state))
+        return false;
+    applyRealtimePatchState(patch, state);
+    for (float& parameter : patch.parameters)
+        parameter = clampNormalized(parameter);
+    reset();
+    configurationDirty = true;
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "dsp/AdaaSaturator.h"
+#include "dsp/AnalogCompressor.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/FixedDelay.h"
+#include "dsp/LookaheadLimiter.h"
+#include "dsp/OnePole.h"
+#include "dsp/PolyphaseOversampler.h"
+#include "dsp/Quality.h"
+#include "dsp/StateVariableResonator.h"
+#include "dsp/TapeModel.h"
+#include "model/ParameterCatalogue.h"
+#include "model/PatchState.h"
+#include "synth/AudioBuses.h"
+#include "synth/DerivedSettings.h"
+#include "synth/Event.h"
+#include "synth/Sequencer.h"
+#include "synth/TransportSnapshot.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ostrel
+{
+
+inline constexpr std::uint32_t kMaxBlockSize = 4096;
+inline constexpr std::size_t kVoiceCount = 8;
+inline constexpr std::uint32_t kCharacterChainDelay = 23; // whole base-rate samples of the oversampler
+inline constexpr std::uint32_t kIdleAfterSilentSamples = 4096;
+
+struct PrepareSpec
+{
+    double sampleRate = 48000.0;
+    std::uint32_t maximumBlockSize = 512;
+    Quality quality = Quality::Standard;
+};
+
+// The sound engine: eight 808 voices, parameter smoothing, the oversampled character
+// chain and the output stage. Large (it holds a whole patch): create it once, off the
+// audio thread. Everything after construction is allocation-free except setState.
+class Engine
+{
+  public:
+    struct Voice
+    {
+        bool active = false;
+        bool released = false;
+        std::int16_t note = 36;
+        std::int16_t channel = 0;
+        float snappedNote = 36.0f;
+        float velocityGain = 1.0f;
+        float accentGain = 1.0f;
+        float phase = 0.0f;       // radians, 0..2 pi
+        float time = 0.0f;        // seconds since note on
+        float releaseTime = 0.0f; // seconds since note off
+        float frequency = 49.5f;  // glided oscillator frequency
+        float targetFrequency = 49.5f;
+        float previousCurveTime = -1.0f; // normalised curve time of the previous sample
+        float impulse = 0.0f;            // resonator excitation for the next sample
+        float residualPosition = 0.0f;   // in residual samples
+        std::uint64_t noiseState = 2056;
+        std::uint32_t phaseLockFired = 0; // bit i: pitch point i; bit 16 + i: amplitude point i
+        StateVariableResonator resonator;
+        OnePole noiseFilter;
+        DcBlocker dcBlocker;
+    };
+
+    struct VoiceOutput
+    {
+        float sub = 0.0f;
+        float character = 0.0f;
+        float transient = 0.0f;
+    };
+
+    Engine();
+
+    void prepare(const PrepareSpec& spec) noexcept;
+    void reset() noexcept;
+    void updateProcessingConfiguration() noexcept;
+
+    // Queues a change for the next process call (ramped over 2 ms from its offset).
+    void setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset) noexcept;
+
+    // Replace the patch; both cut sounding notes. False (and nothing changes) for an invalid patch.
+    bool setState(const PatchState& state, std::string* error);
+    bool setRealtimeState(const RealtimePatchState& state) noexcept;
+
+    void process(const OutputBuses& buses, std::span<const Event> incoming,
+                 const TransportSnapshot& transport, AudioBlock input) noexcept;
+
+    const PatchState& patchState() const noexcept { return patch; }
+    float currentParameter(ParameterId id) const noexcept { return currentParameters[parameterIndex(id)]; }
+    double preparedSampleRate() const noexcept { return sampleRate; }
+    std::uint32_t preparedMaximumBlockSize() const noexcept { return maximumBlockSize; }
+    Quality preparedQuality() const noexcept { return quality; }
+    // Delay of every output: the main limiter's lookahead plus the character chain's delay.
+    std::uint32_t latencySamples() const noexcept { return mainLimiter.lookahead + kCharacterChainDelay; }
+
+  private:
+    friend struct EngineTestAccess;
+
+    Voice& chooseVoice(std::int16_t note) noexcept;
+    void trigger(const Event& event) noexcept;
+    void release(const Event& event) noexcept;
+    float scaleSnappedNote(float note) const noexcept;
+    float curveValue(const Curve& curve, float time, float keytrackOffset) const noexcept;
+    VoiceOutput renderVoice(Voice& voice) noexcept;
+    float processCharacter(float x) noexcept;
+    void writeSilence(const OutputBuses& buses, std::uint32_t frames) noexcept;
+
+    std::uint32_t collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
+                                     std::uint32_t frames) noexcept;
+    bool canSkipBlock(std::uint32_t eventCount, const AudioBlock& input, std::uint32_t frames) const noexcept;
+    void dispatch(const Event& event) noexcept;
+    void startRamp(std::uint32_t index, float target) noexcept;
+    bool advanceRamps() noexcept;
+    void readInput(const AudioBlock& input, std::uint32_t i) noexcept;
+    void refreshDerivedSettings() noexcept;
+    void clearVoice(Voice& voice) const noexcept;
+
+    // Configuration
+    double sampleRate = 48000.0;
+    std::uint32_t maximumBlockSize = 512;
+    Quality quality = Quality::Standard;
+
+    PatchState patch; // target state
+    std::array<float, kParameterCount> currentParameters{};
+    std::array<float, kParameterCount> smoothingStep{};
+    std::array<std::uint32_t, kParameterCount> smoothingRemaining{};
+    std::array<Voice, kVoiceCount> voices{};
+    std::array<Event, kMaxEventsPerBlock> events{};
+    std::array<Event, kMaxEventsPerBlock> pendingParameters{};
+    std::uint32_t pendingCount = 0;
+    Sequencer sequencer;
+
+    // Character chain
+    AnalogCompressor compressor;
+    TapeModel tape;
+    AdaaSaturator saturator;
+    PolyphaseOversampler oversampler;
+
+    FixedDelay subDelay;
+    FixedDelay transientDelay;
+
+    LookaheadLimiter mainLimiter;
+    LookaheadLimiter subLimiter;
+    LookaheadLimiter characterLimiter;
+    LookaheadLimiter transientLimiter;
+
+    DcBlocker outputDcBlocker;
+    DcBlocker characterDcBlocker;
+    OnePole presenceFilter;
+    StateVariableResonator knockResonator;
+
+    // Pitch bend, semitones
+    float omniBend = 0.0f;
+    std::array<float, 16> channelBend{};
+    // Input trigger and sidechain key
+    float inputEnvelope = 0.0f;
+    float lastInputSample = 0.0f;
+    bool inputPresent = false;
+    bool inputAbove = false;
+
+    std::uint32_t activeSmoothers = 0;
+    std::uint32_t silentSamples = 0;
+    std::uint64_t stealCounter = 0;
+    bool configurationDirty = true;
+
+    // Parameter-dependent quantities, refreshed whenever the current parameters change.
+    VoiceSettings voiceSettings;
+    ChainSettings chainSettings;
+};
+
+} // namespace ostrel

@@ -1,0 +1,326 @@
+// The block loop: event merge, parameter ramps, input trigger, voices, character chain,
+// output stage and the phase-aligned stems.
+#include "synth/Engine.h"
+
+#include "dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ostrel
+{
+namespace
+{
+
+constexpr float kBendLimitSemitones = 48.0f;
+constexpr float kInputEnvelopeDecay = 0.995f;
+constexpr float kInputTriggerThreshold = 0.16f;
+constexpr float kTransientIntoCharacter = 0.32f;
+constexpr float kSilenceThreshold = 0.000001f;
+constexpr double kRampSeconds = 0.002;
+
+// Stable insertion sort by sample offset: the list is short and mostly ordered.
+void sortByOffset(Event* events, std::uint32_t count) noexcept
+{
+    for (std::uint32_t i = 1; i < count; ++i)
+    {
+        const Event item = events[i];
+        std::uint32_t j = i;
+        while (j > 0 && events[j - 1].sampleOffset > item.sampleOffset)
+        {
+            events[j] = events[j - 1];
+            --j;
+        }
+        events[j] = item;
+    }
+}
+
+void writeSample(const StereoBus& bus, std::uint32_t i, float value) noexcept
+{
+    if (i >= bus.frames)
+        return;
+    if (bus.left != nullptr)
+        bus.left[i] = value;
+    if (bus.right != nullptr)
+        bus.right[i] = value;
+}
+
+void zeroBus(const StereoBus& bus, std::uint32_t frames) noexcept
+{
+    const std::uint32_t n = std::min(frames, bus.frames);
+    if (bus.left != nullptr)
+        std::fill_n(bus.left, n, 0.0f);
+    if (bus.right != nullptr && bus.right != bus.left)
+        std::fill_n(bus.right, n, 0.0f);
+}
+
+bool isLoud(float x) noexcept
+{
+    return !(std::fabs(x) < kSilenceThreshold); // NaN counts as loud
+}
+
+} // namespace
+
+void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
+                     const TransportSnapshot& transport, AudioBlock input) noexcept
+{
+    const std::uint32_t frames = std::min(maximumBlockSize, buses.main.frames);
+    if (frames == 0 || buses.main.left == nullptr || buses.main.right == nullptr)
+        return;
+
+    const std::uint32_t eventCount = collectBlockEvents(incoming, transport, frames);
+    if (configurationDirty)
+        updateProcessingConfiguration();
+
+    if (canSkipBlock(eventCount, input, frames))
+    {
+        writeSilence(buses, frames);
+        return;
+    }
+
+    std::uint32_t nextEvent = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        while (nextEvent < eventCount && events[nextEvent].sampleOffset == i)
+            dispatch(events[nextEvent++]);
+
+        const bool rampRan = advanceRamps();
+        if (rampRan || configurationDirty)
+            updateProcessingConfiguration();
+
+        readInput(input, i);
+
+        float sumSub = 0.0f;
+        float sumCharacter = 0.0f;
+        float sumTransient = 0.0f;
+        bool anyVoiceActive = false;
+        for (Voice& voice : voices)
+        {
+            if (!voice.active)
+                continue;
+            const VoiceOutput out = renderVoice(voice);
+            sumSub += out.sub;
+            sumCharacter += out.character;
+            sumTransient += out.transient;
+            anyVoiceActive = anyVoiceActive || voice.active;
+        }
+
+        const float subPath = subDelay.process(sumSub);
+        const float transientPath = transientDelay.process(sumTransient);
+        const float character = processCharacter(sumTransient * kTransientIntoCharacter + sumCharacter);
+
+        const ChainSettings& s = chainSettings;
+        const float mix = (s.subMixGain * subPath + character) + transientPath;
+        float y = outputDcBlocker.process(mix);
+        // The normaliser keeps the clipper's small-signal gain near 1 at every drive.
+        y = std::tanh(y * s.clipDrive) / s.clipNormalizer;
+        y = s.outputGain * y;
+        y = mainLimiter.process(y);
+        if (!std::isfinite(y))
+            y = 0.0f;
+        buses.main.left[i] = y;
+        buses.main.right[i] = y;
+
+        // Stem limiters are disabled: pure delays matching the main limiter's lookahead.
+        const float subStem = subLimiter.process(subPath);
+        const float characterStem = characterDcBlocker.process(characterLimiter.process(character));
+        const float transientStem = transientLimiter.process(transientPath);
+        writeSample(buses.cleanSub, i, subStem);
+        writeSample(buses.character, i, characterStem);
+        writeSample(buses.transient, i, transientStem);
+
+        const bool loud = isLoud(y) || isLoud(subStem) || isLoud(characterStem) || isLoud(transientStem);
+        if (loud || anyVoiceActive)
+            silentSamples = 0;
+        else if (silentSamples < std::numeric_limits<std::uint32_t>::max())
+            ++silentSamples;
+    }
+}
+
+std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
+                                         std::uint32_t frames) noexcept
+{
+    const std::uint32_t lastFrame = frames - 1;
+    std::uint32_t count = 0;
+    for (const Event& event : incoming)
+    {
+        if (count == events.size())
+            break;
+        events[count] = event;
+        events[count].sampleOffset = std::min(event.sampleOffset, lastFrame);
+        ++count;
+    }
+    // Queued changes that do not fit are dropped; their targets are already in the patch.
+    for (std::uint32_t q = 0; q < pendingCount && count < events.size(); ++q)
+    {
+        events[count] = pendingParameters[q];
+        events[count].sampleOffset = std::min(events[count].sampleOffset, lastFrame);
+        ++count;
+    }
+    pendingCount = 0;
+
+    if (mapping::sequencerRuns(currentParameters[parameterIndex(ParameterId::SequencerEnabled)]))
+    {
+        PatternState pattern = patch.pattern;
+        pattern.length =
+            patternLengthFromParameter(currentParameters[parameterIndex(ParameterId::SequencerLength)]);
+        pattern.rateIndex =
+            patternRateIndexFromParameter(currentParameters[parameterIndex(ParameterId::SequencerRate)]);
+        pattern.swing =
+            patternSwingFromParameter(currentParameters[parameterIndex(ParameterId::SequencerSwing)]);
+        pattern.enabled = true;
+
+        std::array<Event, kMaxEventsPerBlock> patternEvents{};
+        const std::size_t written = sequencer.collectEvents(pattern, transport, frames, patternEvents);
+        const std::size_t room = events.size() - count;
+        const std::size_t taken = std::min({written, room, patternEvents.size()});
+        for (std::size_t k = 0; k < taken; ++k)
+            events[count++] = patternEvents[k];
+    }
+
+    sortByOffset(events.data(), count);
+    return count;
+}
+
+bool Engine::canSkipBlock(std::uint32_t eventCount, const AudioBlock& input,
+                          std::uint32_t frames) const noexcept
+{
+    if (eventCount != 0 || activeSmoothers != 0 || silentSamples < kIdleAfterSilentSamples || inputAbove)
+        return false;
+    // Hiss is audible even in silence.
+    if (currentParameters[parameterIndex(ParameterId::TapeHiss)] > 0.0f &&
+        currentParameters[parameterIndex(ParameterId::TapeAmount)] > 0.0f)
+        return false;
+    if (input.inputLeft != nullptr)
+    {
+        const std::uint32_t n = std::min(input.frames, frames);
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            if (input.inputLeft[i] != 0.0f) // NaN counts as different
+                return false;
+            if (input.inputRight != nullptr && input.inputRight[i] != 0.0f)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Engine::dispatch(const Event& event) noexcept
+{
+    switch (event.kind)
+    {
+    case EventKind::NoteOn:
+        trigger(event);
+        break;
+    case EventKind::NoteOff:
+        release(event);
+        break;
+    case EventKind::PitchBend:
+    {
+        if (std::isnan(event.value))
+            break;
+        const float bend = std::clamp(event.value, -kBendLimitSemitones, kBendLimitSemitones);
+        if (event.channel >= 1 && event.channel <= 16)
+        {
+            channelBend[event.channel - 1u] = bend;
+        }
+        else
+        {
+            omniBend = bend;
+            refreshDerivedSettings(); // the knock follows the omni bend
+        }
+        break;
+    }
+    case EventKind::Slide:
+        for (Voice& voice : voices)
+            if (voice.active)
+                voice.released = false;
+        break;
+    case EventKind::Pressure:
+        if (std::isnan(event.value))
+            break;
+        for (Voice& voice : voices)
+            if (voice.active)
+                voice.accentGain = 1.0f + 0.5f * clampNormalized(event.value);
+        break;
+    case EventKind::Parameter:
+        if (event.parameter < kParameterCount && !std::isnan(event.value))
+            startRamp(event.parameter, clampNormalized(event.value));
+        break;
+    }
+}
+
+void Engine::startRamp(std::uint32_t index, float target) noexcept
+{
+    patch.parameters[index] = target;
+    if (smoothingRemaining[index] == 0)
+        ++activeSmoothers;
+    auto steps = static_cast<std::uint32_t>(sampleRate * kRampSeconds);
+    if (steps == 0)
+        steps = 1;
+    smoothingRemaining[index] = steps;
+    smoothingStep[index] = (target - currentParameters[index]) / static_cast<float>(steps);
+    configurationDirty = true;
+}
+
+bool Engine::advanceRamps() noexcept
+{
+    if (activeSmoothers == 0)
+        return false;
+    for (std::size_t p = 0; p < kParameterCount; ++p)
+    {
+        if (smoothingRemaining[p] == 0)
+            continue;
+        currentParameters[p] += smoothingStep[p];
+        if (--smoothingRemaining[p] == 0)
+        {
+            currentParameters[p] = patch.parameters[p];
+            --activeSmoothers;
+        }
+    }
+    return true;
+}
+
+void Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept
+{
+    if (i >= input.frames || input.inputLeft == nullptr)
+    {
+        lastInputSample = 0.0f;
+        inputPresent = false;
+        return;
+    }
+    inputPresent = true;
+    float x =
+        input.inputRight != nullptr ? (input.inputLeft[i] + input.inputRight[i]) * 0.5f : input.inputLeft[i];
+    // A non-finite input sample would poison the compressor's detector and the trigger envelope.
+    if (!std::isfinite(x))
+        x = 0.0f;
+    lastInputSample = x;
+    inputEnvelope = std::max(inputEnvelope * kInputEnvelopeDecay, std::fabs(x));
+    const bool above = inputEnvelope > kInputTriggerThreshold;
+    if (above && !inputAbove)
+    {
+        Event note;
+        note.kind = EventKind::NoteOn;
+        note.sampleOffset = i;
+        note.note = 36;
+        note.channel = 0;
+        note.value = std::min(inputEnvelope, 1.0f);
+        note.accent = 0.0f;
+        trigger(note);
+    }
+    inputAbove = above;
+}
+
+void Engine::writeSilence(const OutputBuses& buses, std::uint32_t frames) noexcept
+{
+    zeroBus(buses.main, frames);
+    zeroBus(buses.cleanSub, frames);
+    zeroBus(buses.character, frames);
+    zeroBus(buses.transient, frames);
+    lastInputSample = 0.0f;
+    inputPresent = false;
+}
+
+} // namespace ostrel
