@@ -26,7 +26,8 @@ constexpr double kBaseRate = 48000.0;
 // A decaying low tone with some noise: the kind of signal the character chain sees.
 const std::array<float, kBlock>& testBlock()
 {
-    static const std::array<float, kBlock> block = [] {
+    static const std::array<float, kBlock> block = []
+    {
         std::array<float, kBlock> b{};
         std::uint32_t noise = 12345;
         for (std::size_t n = 0; n < kBlock; ++n)
@@ -41,8 +42,7 @@ const std::array<float, kBlock>& testBlock()
 }
 
 // Runs `process` over a block per iteration and reports the time per processed sample.
-template <typename Process>
-void runPerSample(benchmark::State& state, Process&& process)
+template <typename Process> void runPerSample(benchmark::State& state, Process&& process)
 {
     const auto& input = testBlock();
     for (auto _ : state)
@@ -51,8 +51,8 @@ void runPerSample(benchmark::State& state, Process&& process)
             benchmark::DoNotOptimize(process(x));
     }
     state.counters["per_sample"] =
-        benchmark::Counter(static_cast<double>(kBlock), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(kBlock),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void onePoleLowpass(benchmark::State& state)
@@ -76,11 +76,13 @@ void resonatorWithPerSampleSet(benchmark::State& state)
     StateVariableResonator resonator;
     resonator.prepare(kBaseRate);
     float frequency = 50.0f;
-    runPerSample(state, [&](float x) {
-        frequency = frequency < 400.0f ? frequency * 1.001f : 50.0f;
-        resonator.set(frequency, 18.7f);
-        return resonator.process(x);
-    });
+    runPerSample(state,
+                 [&](float x)
+                 {
+                     frequency = frequency < 400.0f ? frequency * 1.001f : 50.0f;
+                     resonator.set(frequency, 18.7f);
+                     return resonator.process(x);
+                 });
 }
 BENCHMARK(resonatorWithPerSampleSet);
 
@@ -103,12 +105,14 @@ void oversamplerPassThrough(benchmark::State& state)
 {
     PolyphaseOversampler oversampler;
     oversampler.prepare(static_cast<Quality>(state.range(0)));
-    runPerSample(state, [&](float x) {
-        oversampler.pushLowRate(x);
-        for (unsigned k = 0; k < oversampler.factor; ++k)
-            oversampler.pushHighRate(oversampler.interpolate(k));
-        return oversampler.decimate();
-    });
+    runPerSample(state,
+                 [&](float x)
+                 {
+                     oversampler.pushLowRate(x);
+                     for (unsigned k = 0; k < oversampler.factor; ++k)
+                         oversampler.pushHighRate(oversampler.interpolate(k));
+                     return oversampler.decimate();
+                 });
 }
 BENCHMARK(oversamplerPassThrough)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2);
 
@@ -124,7 +128,8 @@ void analogCompressor(benchmark::State& state)
 {
     AnalogCompressor compressor;
     compressor.prepare(4.0 * kBaseRate);
-    compressor.configure(static_cast<CompressorMode>(state.range(0)), -20.0f, 4.0f, 3.0f, 150.0f, 6.0f, 80.0f, 2.0f);
+    compressor.configure(static_cast<CompressorMode>(state.range(0)), -20.0f, 4.0f, 3.0f, 150.0f, 6.0f, 80.0f,
+                         2.0f);
     runPerSample(state, [&](float x) { return compressor.process(x, 0.0f, false); });
 }
 BENCHMARK(analogCompressor)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
@@ -165,17 +170,19 @@ void characterStage(benchmark::State& state)
     tape.configure(1.5f, 0.05f, 0.5f, 0.6f, 0.3f, 0.4f, 0.3f, 0.2f);
     const float dry = std::cos(0.5f * 0.5f * 3.1415927f);
     const float wet = std::sin(0.5f * 0.5f * 3.1415927f);
-    runPerSample(state, [&](float x) {
-        oversampler.pushLowRate(x);
-        for (unsigned k = 0; k < oversampler.factor; ++k)
-        {
-            float u = saturator.process(oversampler.interpolate(k), 2.375f, 0.032f);
-            u = u * dry + compressor.process(u, 0.0f, false) * wet;
-            u = u * dry + tape.process(u) * wet;
-            oversampler.pushHighRate(u);
-        }
-        return oversampler.decimate();
-    });
+    runPerSample(state,
+                 [&](float x)
+                 {
+                     oversampler.pushLowRate(x);
+                     for (unsigned k = 0; k < oversampler.factor; ++k)
+                     {
+                         float u = saturator.process(oversampler.interpolate(k), 2.375f, 0.032f);
+                         u = u * dry + compressor.process(u, 0.0f, false) * wet;
+                         u = u * dry + tape.process(u) * wet;
+                         oversampler.pushHighRate(u);
+                     }
+                     return oversampler.decimate();
+                 });
 }
 BENCHMARK(characterStage)->ArgName("quality")->Arg(0)->Arg(1)->Arg(2);
 

@@ -23,7 +23,7 @@ struct AdaaSaturator
     // Never returns a non-finite value (0 instead).
     float process(float x, float newDrive, float bias) noexcept;
 
-private:
+  private:
     void updateShape(float newDrive, float bias) noexcept;
     float antiderivative(float u) const noexcept;
 };

@@ -34,13 +34,13 @@ struct AnalogCompressor
     void reset() noexcept;
 
     // Clamps and stores the settings; never clears state.
-    void configure(CompressorMode newMode, float newThresholdDb, float newRatio, float attackMs, float releaseMs,
-                   float newKneeDb, float sidechainHz, float makeupDb) noexcept;
+    void configure(CompressorMode newMode, float newThresholdDb, float newRatio, float attackMs,
+                   float releaseMs, float newKneeDb, float sidechainHz, float makeupDb) noexcept;
 
     // useSidechain keys the detector from sidechainSample instead of the signal.
     float process(float x, float sidechainSample, bool useSidechain) noexcept;
 
-private:
+  private:
     float slope = 0.0f; // 1 - 1 / ratio
 };
 

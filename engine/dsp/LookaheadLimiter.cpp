@@ -27,7 +27,8 @@ void LookaheadLimiter::reset() noexcept
     peakEstimator.reset();
 }
 
-void LookaheadLimiter::configure(bool isEnabled, float ceilingDb, float releaseMs, bool keepLookahead) noexcept
+void LookaheadLimiter::configure(bool isEnabled, float ceilingDb, float releaseMs,
+                                 bool keepLookahead) noexcept
 {
     enabled = isEnabled;
     // Below -12 dB (or NaN) the -12 dB floor.

@@ -19,11 +19,11 @@ struct LookaheadLimiter
     double sampleRate = 48000.0;
     std::array<float, kDelayCapacity> delayLine{};
     std::uint32_t writeIndex = 0;
-    std::uint32_t lookahead = 0;         // 0..383 samples
-    float ceiling = 0.988553107f;        // linear
+    std::uint32_t lookahead = 0;  // 0..383 samples
+    float ceiling = 0.988553107f; // linear
     float gain = 1.0f;
     float releaseCoefficient = 0.0f;
-    std::uint32_t holdRemaining = 0;     // samples the gain stays down
+    std::uint32_t holdRemaining = 0; // samples the gain stays down
     bool enabled = false;
     TruePeakEstimator peakEstimator;
 

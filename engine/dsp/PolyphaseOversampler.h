@@ -18,11 +18,11 @@ struct PolyphaseOversampler
     static constexpr std::uint32_t kMaxFactor = 8;
     static constexpr std::size_t kMaxTaps = kTapsPerPhase * kMaxFactor;
 
-    std::array<float, kMaxTaps> coefficients{};             // first `taps` used
-    std::array<float, 2 * kTapsPerPhase> inputHistory{};    // last 24 base-rate inputs, twice
-    std::size_t inputPosition = 0;                          // next slot written, 0..23
-    std::array<float, 2 * kMaxTaps> outputHistory{};        // last `taps` high-rate samples, twice
-    std::size_t outputPosition = 0;                         // 0..taps - 1
+    std::array<float, kMaxTaps> coefficients{};          // first `taps` used
+    std::array<float, 2 * kTapsPerPhase> inputHistory{}; // last 24 base-rate inputs, twice
+    std::size_t inputPosition = 0;                       // next slot written, 0..23
+    std::array<float, 2 * kMaxTaps> outputHistory{};     // last `taps` high-rate samples, twice
+    std::size_t outputPosition = 0;                      // 0..taps - 1
     std::uint32_t factor = 4;
     std::size_t taps = 96;
 

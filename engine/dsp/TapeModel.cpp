@@ -125,8 +125,7 @@ float TapeModel::process(float x) noexcept
     noiseState ^= noiseState << 13;
     noiseState ^= noiseState >> 7;
     noiseState ^= noiseState << 17;
-    const float noise =
-        (static_cast<float>(noiseState >> 32) * 4.656612873e-10f - 1.0f) * hiss * 0.0018f; // 2^-31
+    const float noise = (static_cast<float>(noiseState >> 32) * 0x1p-31f - 1.0f) * hiss * 0.0018f;
     return y + noise;
 }
 

@@ -39,15 +39,15 @@ struct TapeModel
     void reset(std::uint64_t seed) noexcept;
 
     // Clamps and stores the settings and recomputes both filters; never touches state.
-    void configure(float newDrive, float newBias, float newSpeed, float newHeadBump, float newAge, float newWow,
-                   float newFlutter, float newHiss) noexcept;
+    void configure(float newDrive, float newBias, float newSpeed, float newHeadBump, float newAge,
+                   float newWow, float newFlutter, float newHiss) noexcept;
 
     float process(float x) noexcept;
 
-private:
+  private:
     void clearState() noexcept;
 
-    float wowIncrement = 2.1991148f / 48000.0f;      // 2 pi 0.35 Hz / fs
+    float wowIncrement = 2.1991148f / 48000.0f;     // 2 pi 0.35 Hz / fs
     float flutterIncrement = 45.238934f / 48000.0f; // 2 pi 7.2 Hz / fs
 };
 

@@ -14,9 +14,9 @@ struct TruePeakEstimator
     static constexpr std::size_t kTapsPerPhase = 16;
     static constexpr std::size_t kTaps = kPhases * kTapsPerPhase;
 
-    std::array<float, kTaps> coefficients{};          // element 4 j + p is tap j of phase p
-    std::array<float, 2 * kTapsPerPhase> history{};   // last 16 inputs, twice
-    std::size_t position = 0;                         // next slot written, 0..15
+    std::array<float, kTaps> coefficients{};        // element 4 j + p is tap j of phase p
+    std::array<float, 2 * kTapsPerPhase> history{}; // last 16 inputs, twice
+    std::size_t position = 0;                       // next slot written, 0..15
 
     // Windowed sinc with cut-off 0.96 of the base Nyquist frequency, unit DC gain.
     void design() noexcept;

@@ -34,7 +34,8 @@ struct UncachedSaturator
         const float offset = bias * 0.18f;
         const float dcTerm = std::tanh((bias * drive) * 0.18f);
         const float normalizer = std::max(std::tanh(drive), 0.001f);
-        const auto integral = [&](float u) { return (logCosh(drive * (u + offset)) / drive - dcTerm * u) / normalizer; };
+        const auto integral = [&](float u)
+        { return (logCosh(drive * (u + offset)) / drive - dcTerm * u) / normalizer; };
         const float dx = x - previousInput;
         float y;
         if (std::fabs(dx) < 0.00001f)
@@ -61,8 +62,9 @@ TEST(AdaaSaturator, ConstantInputGivesThePlainCurve)
         float y = 0.0f;
         for (int n = 0; n < 4; ++n)
             y = saturator.process(c.x, c.drive, c.bias);
-        const double expected = (std::tanh(c.drive * (c.x + 0.18 * c.bias)) - std::tanh(c.drive * c.bias * 0.18)) /
-                                std::tanh(static_cast<double>(c.drive));
+        const double expected =
+            (std::tanh(c.drive * (c.x + 0.18 * c.bias)) - std::tanh(c.drive * c.bias * 0.18)) /
+            std::tanh(static_cast<double>(c.drive));
         EXPECT_NEAR(y, expected, 2e-6) << "x " << c.x << " drive " << c.drive << " bias " << c.bias;
     }
     AdaaSaturator saturator;
@@ -151,7 +153,8 @@ double foldedBelowFundamentalDb(Nonlinearity&& nonlinearity, double sampleRate, 
     std::vector<float> output(8192);
     for (std::size_t n = 0; n < 512 + output.size(); ++n)
     {
-        const auto x = static_cast<float>(std::sin(2.0 * dsp_test::kPi * frequency * static_cast<double>(n) / sampleRate));
+        const auto x = static_cast<float>(
+            std::sin(2.0 * dsp_test::kPi * frequency * static_cast<double>(n) / sampleRate));
         const float y = nonlinearity(x);
         if (n >= 512)
             output[n - 512] = y;
@@ -168,15 +171,16 @@ TEST(AdaaSaturator, FoldsClearlyLessThanPlainTanh)
     for (const float drive : {2.375f, 7.0f}) // the engine's default drive and its maximum
     {
         AdaaSaturator saturator;
-        const double adaa =
-            foldedBelowFundamentalDb([&](float x) { return saturator.process(x, drive, 0.0f); }, kSampleRate, kFrequency);
+        const double adaa = foldedBelowFundamentalDb(
+            [&](float x) { return saturator.process(x, drive, 0.0f); }, kSampleRate, kFrequency);
         const float normalizer = std::tanh(drive);
-        const double plain =
-            foldedBelowFundamentalDb([&](float x) { return std::tanh(drive * x) / normalizer; }, kSampleRate, kFrequency);
-        dsp_test::reportMeasured("folded energy below 8.7 kHz at 48 kHz, drive " + std::to_string(drive) + ", plain tanh",
+        const double plain = foldedBelowFundamentalDb(
+            [&](float x) { return std::tanh(drive * x) / normalizer; }, kSampleRate, kFrequency);
+        dsp_test::reportMeasured("folded energy below 8.7 kHz at 48 kHz, drive " + std::to_string(drive) +
+                                     ", plain tanh",
                                  plain, "dB");
-        dsp_test::reportMeasured("folded energy below 8.7 kHz at 48 kHz, drive " + std::to_string(drive) + ", ADAA", adaa,
-                                 "dB");
+        dsp_test::reportMeasured(
+            "folded energy below 8.7 kHz at 48 kHz, drive " + std::to_string(drive) + ", ADAA", adaa, "dB");
         EXPECT_LT(adaa, plain - 6.0) << "drive " << drive;
     }
 }

@@ -40,8 +40,8 @@ TEST(AnalogCompressor, StaticCurveSettlesOnTheTargetReduction)
         float expectedDb;
     };
     const Case cases[] = {
-        {0.0f, 4.0f, 8.0f, 6.0f},    {12.0f, 4.0f, 2.0f, 2.0f},   {12.0f, 4.0f, -4.0f, 0.125f},
-        {12.0f, 4.0f, 8.0f, 6.0f},   {0.0f, 4.0f, -1.0f, 0.0f},   {0.0f, 30.0f, 10.0f, 29.0f / 3.0f},
+        {0.0f, 4.0f, 8.0f, 6.0f},           {12.0f, 4.0f, 2.0f, 2.0f}, {12.0f, 4.0f, -4.0f, 0.125f},
+        {12.0f, 4.0f, 8.0f, 6.0f},          {0.0f, 4.0f, -1.0f, 0.0f}, {0.0f, 30.0f, 10.0f, 29.0f / 3.0f},
         {0.0f, 50.0f, 10.0f, 29.0f / 3.0f}, // ratio clamped to 30
         {30.0f, 2.0f, 6.0f, 3.375f},        // knee clamped to 24: 0.5 * 18^2 / 48
         {0.0f, 1.0f, 20.0f, 0.0f},
@@ -102,7 +102,8 @@ TEST(AnalogCompressor, GlueReleasesFourTimesSlowerAboveSixDb)
     // 50 ms release at 192 kHz: ln(12 / 7) time constants.
     EXPECT_NEAR(punchHigh, 0.05 * kRate * std::log(12.0 / 7.0), 2.0);
     EXPECT_NEAR(static_cast<double>(glueHigh) / punchHigh, 4.0, 0.01);
-    EXPECT_EQ(releaseSamples(CompressorMode::Glue, 5.0f, 3.0f), releaseSamples(CompressorMode::Punch, 5.0f, 3.0f));
+    EXPECT_EQ(releaseSamples(CompressorMode::Glue, 5.0f, 3.0f),
+              releaseSamples(CompressorMode::Punch, 5.0f, 3.0f));
 }
 
 TEST(AnalogCompressor, SilentExternalKeyGivesNoReduction)
@@ -143,9 +144,8 @@ TEST(AnalogCompressor, GlueDetectsItsOwnOutput)
 TEST(AnalogCompressor, SmashSaturatesBelowTheThreshold)
 {
     AnalogCompressor compressor = makeCompressor(CompressorMode::Smash, 0.0f, 4.0f, 0.0f);
-    const auto curve = [](double x, double drive, double bias) {
-        return (std::tanh(drive * (x + 0.18 * bias)) - std::tanh(drive * bias * 0.18)) / std::tanh(drive);
-    };
+    const auto curve = [](double x, double drive, double bias)
+    { return (std::tanh(drive * (x + 0.18 * bias)) - std::tanh(drive * bias * 0.18)) / std::tanh(drive); };
     float y = 0.0f;
     for (int n = 0; n < 2000; ++n)
         y = compressor.process(0.5f, 0.0f, false); // constant: the detector's high-pass sees nothing

@@ -36,16 +36,19 @@ TEST(OnePole, LowpassIsThreeDbDownAtCutoffAndFallsSixDbPerOctave)
         double sampleRate;
         float cutoff;
     };
-    for (const Case c : {Case{48000.0, 100.0f}, Case{48000.0, 800.0f}, Case{44100.0, 500.0f}, Case{192000.0, 2800.0f}})
+    for (const Case c :
+         {Case{48000.0, 100.0f}, Case{48000.0, 800.0f}, Case{44100.0, 500.0f}, Case{192000.0, 2800.0f}})
     {
         OnePole filter;
         filter.setLowpass(c.sampleRate, c.cutoff);
         const auto run = [&filter](float x) { return filter.process(x); };
         const double settle = 20.0 * c.sampleRate / c.cutoff;
-        EXPECT_NEAR(toDb(sineGain(run, c.sampleRate, c.cutoff, static_cast<std::size_t>(settle))), -3.01, 0.05)
+        EXPECT_NEAR(toDb(sineGain(run, c.sampleRate, c.cutoff, static_cast<std::size_t>(settle))), -3.01,
+                    0.05)
             << c.sampleRate << " Hz, cutoff " << c.cutoff;
         filter.reset(0.0f);
-        EXPECT_NEAR(toDb(sineGain(run, c.sampleRate, 4.0 * c.cutoff, static_cast<std::size_t>(settle))), -12.3, 0.2)
+        EXPECT_NEAR(toDb(sineGain(run, c.sampleRate, 4.0 * c.cutoff, static_cast<std::size_t>(settle))),
+                    -12.3, 0.2)
             << c.sampleRate << " Hz, cutoff " << c.cutoff;
     }
 }
@@ -59,7 +62,8 @@ TEST(OnePole, HighpassModeBlocksDcAndPassesHighs)
     EXPECT_NEAR(toDb(sineGain(run, 192000.0, 70.0, 60000)), -3.01, 0.05);
     EXPECT_NEAR(toDb(sineGain(run, 192000.0, 2000.0, 60000)), 0.0, 0.02);
 
-    // (state + x) - previousInput is rounded near 1, so a DC input leaves a tiny limit cycle, far below audibility.
+    // (state + x) - previousInput is rounded near 1, so a DC input leaves a tiny limit cycle, far below
+    // audibility.
     float y = 0.0f;
     for (int n = 0; n < 192000; ++n)
         y = filter.process(1.0f);
@@ -124,13 +128,15 @@ TEST(StateVariableResonator, PeaksAtItsFrequencyWithGainQ)
         float frequency;
         float q;
     };
-    for (const Case c : {Case{48000.0, 100.0f, 18.68f}, Case{48000.0, 1000.0f, 5.0f}, Case{192000.0, 66.0f, 3.4f},
-                         Case{44100.0, 12000.0f, 2.0f}, Case{22050.0, 9000.0f, 10.0f}})
+    for (const Case c :
+         {Case{48000.0, 100.0f, 18.68f}, Case{48000.0, 1000.0f, 5.0f}, Case{192000.0, 66.0f, 3.4f},
+          Case{44100.0, 12000.0f, 2.0f}, Case{22050.0, 9000.0f, 10.0f}})
     {
         StateVariableResonator resonator;
         resonator.prepare(c.sampleRate);
         resonator.set(c.frequency, c.q);
-        const auto settle = static_cast<std::size_t>(12.0 * c.q / (dsp_test::kPi * c.frequency) * c.sampleRate);
+        const auto settle =
+            static_cast<std::size_t>(12.0 * c.q / (dsp_test::kPi * c.frequency) * c.sampleRate);
         double bestGain = 0.0;
         double bestRatio = 0.0;
         for (double ratio = 0.9; ratio <= 1.1001; ratio += 0.005)
@@ -195,7 +201,9 @@ TEST(FixedDelay, ImpulseArrivesAfterTheConfiguredDelay)
         for (unsigned n = 0; n < 200; ++n)
         {
             const float x = n == 0 ? 1.0f : static_cast<float>(n) * 0.001f;
-            const float expected = n < c.expected ? 0.0f : (n == c.expected ? 1.0f : static_cast<float>(n - c.expected) * 0.001f);
+            const float expected =
+                n < c.expected ? 0.0f
+                               : (n == c.expected ? 1.0f : static_cast<float>(n - c.expected) * 0.001f);
             ASSERT_EQ(delay.process(x), expected) << "delay " << c.requested << ", call " << n;
         }
     }

@@ -32,7 +32,8 @@ double sineGain(Process&& process, double sampleRate, double frequency, std::siz
     std::size_t cycles = minimumCycles;
     while (static_cast<double>(cycles) * cycleSamples < 4096.0)
         cycles *= 2;
-    const auto measureSamples = static_cast<std::size_t>(std::llround(static_cast<double>(cycles) * cycleSamples));
+    const auto measureSamples =
+        static_cast<std::size_t>(std::llround(static_cast<double>(cycles) * cycleSamples));
     double sinSum = 0.0;
     double cosSum = 0.0;
     for (std::size_t n = 0; n < settleSamples + measureSamples; ++n)
@@ -71,7 +72,8 @@ inline double bandEnergy(const std::vector<float>& signal, double sampleRate, do
     for (std::size_t i = 0; i < n; ++i)
     {
         const double t = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         windowed[i] = signal[i] * w;
     }
     const auto firstBin = static_cast<std::size_t>(std::ceil(lowHz * static_cast<double>(n) / sampleRate));

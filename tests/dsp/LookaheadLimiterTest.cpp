@@ -77,7 +77,8 @@ TEST(LookaheadLimiter, DisabledIsAPureDelay)
         for (auto& x : input)
             x = sample(random);
         for (std::size_t n = 0; n < input.size(); ++n)
-            ASSERT_EQ(limiter.process(input[n]), n < delay ? 0.0f : input[n - delay]) << sampleRate << " sample " << n;
+            ASSERT_EQ(limiter.process(input[n]), n < delay ? 0.0f : input[n - delay])
+                << sampleRate << " sample " << n;
     }
 }
 
@@ -103,7 +104,8 @@ TEST(LookaheadLimiter, CeilingAndReleaseSettingsAreClamped)
 std::vector<float> hardSignals(double sampleRate)
 {
     std::vector<float> signal;
-    const auto append = [&signal](std::size_t count, auto&& generator) {
+    const auto append = [&signal](std::size_t count, auto&& generator)
+    {
         for (std::size_t n = 0; n < count; ++n)
             signal.push_back(generator(n));
     };
@@ -111,11 +113,13 @@ std::vector<float> hardSignals(double sampleRate)
     append(4000, [](std::size_t n) { return n % 1000 == 500 ? (n % 2000 == 500 ? 1.0f : -1.0f) : 0.0f; });
     append(2000, [](std::size_t n) { return n % 37 == 0 ? 1.0f : 0.0f; });
     // Square bursts at full scale and +6 dB, several periods.
-    append(8000, [](std::size_t n) {
-        const bool on = (n / 1500) % 2 == 0;
-        const float level = n < 4000 ? 1.0f : 2.0f;
-        return on ? ((n / 11) % 2 == 0 ? level : -level) : 0.0f;
-    });
+    append(8000,
+           [](std::size_t n)
+           {
+               const bool on = (n / 1500) % 2 == 0;
+               const float level = n < 4000 ? 1.0f : 2.0f;
+               return on ? ((n / 11) % 2 == 0 ? level : -level) : 0.0f;
+           });
     // White noise at +12 dB.
     std::mt19937 random(99);
     std::uniform_real_distribution<float> noise(-3.98f, 3.98f);
@@ -125,11 +129,14 @@ std::vector<float> hardSignals(double sampleRate)
     const double start = 20.0;
     const double end = 0.45 * sampleRate;
     const double k = std::log(end / start);
-    append(static_cast<std::size_t>(duration * sampleRate), [&](std::size_t n) {
-        const double t = static_cast<double>(n) / sampleRate;
-        const double phase = 2.0 * dsp_test::kPi * start * duration / k * (std::exp(t * k / duration) - 1.0);
-        return static_cast<float>(std::sin(phase));
-    });
+    append(static_cast<std::size_t>(duration * sampleRate),
+           [&](std::size_t n)
+           {
+               const double t = static_cast<double>(n) / sampleRate;
+               const double phase =
+                   2.0 * dsp_test::kPi * start * duration / k * (std::exp(t * k / duration) - 1.0);
+               return static_cast<float>(std::sin(phase));
+           });
     return signal;
 }
 

@@ -107,11 +107,13 @@ TEST(PolyphaseOversampler, FilterRejectsImagesAndKeepsThePassband)
     {
         PolyphaseOversampler oversampler;
         oversampler.prepare(c.quality);
-        const auto magnitudeAt = [&](double baseRateFraction) {
+        const auto magnitudeAt = [&](double baseRateFraction)
+        {
             return dsp_test::toDb(dsp_test::firMagnitude(oversampler.coefficients.data(), oversampler.taps,
                                                          baseRateFraction / c.factor));
         };
-        const auto worstAbove = [&](double from) {
+        const auto worstAbove = [&](double from)
+        {
             double worst = -400.0;
             for (double f = from; f <= 0.5 * c.factor; f += 0.0005)
                 worst = std::max(worst, magnitudeAt(f));
@@ -122,9 +124,12 @@ TEST(PolyphaseOversampler, FilterRejectsImagesAndKeepsThePassband)
         const double aboveSixTenths = worstAbove(0.6);
         const double at44 = magnitudeAt(0.44);
         const double at20 = magnitudeAt(0.2);
-        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.5 fs", -aboveNyquist, "dB rejection");
-        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.56 fs", -aboveMirror, "dB rejection");
-        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.6 fs", -aboveSixTenths, "dB rejection");
+        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.5 fs", -aboveNyquist,
+                                 "dB rejection");
+        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.56 fs", -aboveMirror,
+                                 "dB rejection");
+        dsp_test::reportMeasured(std::string(c.name) + " stop band from 0.6 fs", -aboveSixTenths,
+                                 "dB rejection");
         dsp_test::reportMeasured(std::string(c.name) + " gain at 0.44 fs", at44, "dB");
         dsp_test::reportMeasured(std::string(c.name) + " gain at 0.2 fs", at20, "dB");
         EXPECT_NEAR(at44, -6.0, 1.0) << c.name; // the cut-off sits at 0.44 of the base rate
@@ -138,7 +143,7 @@ TEST(PolyphaseOversampler, FilterRejectsImagesAndKeepsThePassband)
 struct ReferenceOversampler
 {
     const PolyphaseOversampler& design;
-    std::deque<float> inputs = std::deque<float>(24, 0.0f);   // front is newest
+    std::deque<float> inputs = std::deque<float>(24, 0.0f); // front is newest
     std::deque<float> outputs;
 
     explicit ReferenceOversampler(const PolyphaseOversampler& d) : design(d), outputs(d.taps, 0.0f) {}

@@ -55,7 +55,7 @@ float wild(std::mt19937& random, float low, float high)
 
 class Stress : public ::testing::TestWithParam<double>
 {
-protected:
+  protected:
     std::mt19937 random{static_cast<std::mt19937::result_type>(GetParam())};
 };
 
@@ -84,8 +84,9 @@ TEST_P(Stress, EveryBlockStaysFinite)
         const float bias = wild(random, -1.0f, 1.0f);
         AnalogCompressor compressor;
         compressor.prepare(highRate);
-        compressor.configure(static_cast<CompressorMode>(trial % 3), wild(random, -60.0f, 0.0f), wild(random, 1.0f, 30.0f),
-                             wild(random, 0.1f, 45.0f), wild(random, 20.0f, 900.0f), wild(random, 0.0f, 24.0f),
+        compressor.configure(static_cast<CompressorMode>(trial % 3), wild(random, -60.0f, 0.0f),
+                             wild(random, 1.0f, 30.0f), wild(random, 0.1f, 45.0f),
+                             wild(random, 20.0f, 900.0f), wild(random, 0.0f, 24.0f),
                              wild(random, 20.0f, 280.0f), wild(random, -3.0f, 12.0f));
         TapeModel tape;
         tape.prepare(highRate);
@@ -95,7 +96,8 @@ TEST_P(Stress, EveryBlockStaysFinite)
                        wild(random, 0.0f, 1.0f), wild(random, 0.0f, 1.0f));
         LookaheadLimiter limiter;
         limiter.prepare(baseRate);
-        limiter.configure(trial % 4 != 3, wild(random, -12.0f, 0.0f), wild(random, 1.0f, 200.0f), trial % 5 != 4);
+        limiter.configure(trial % 4 != 3, wild(random, -12.0f, 0.0f), wild(random, 1.0f, 200.0f),
+                          trial % 5 != 4);
 
         const std::vector<float> input = extremeInput(random);
         for (std::size_t n = 0; n < input.size(); ++n)
@@ -121,12 +123,14 @@ TEST_P(Stress, EveryBlockStaysFinite)
                 ASSERT_LE(std::fabs(tape.magnetization), 1.25f);
                 oversampler.pushHighRate(saturated + compressed + taped);
             }
-            ASSERT_TRUE(std::isfinite(oversampler.decimate())) << "oversampler, trial " << trial << " sample " << n;
+            ASSERT_TRUE(std::isfinite(oversampler.decimate()))
+                << "oversampler, trial " << trial << " sample " << n;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleRates, Stress, ::testing::Values(22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
+INSTANTIATE_TEST_SUITE_P(SampleRates, Stress,
+                         ::testing::Values(22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
 
 TEST(Recovery, StatefulBlocksComeBackAfterNonFiniteInput)
 {

@@ -67,7 +67,8 @@ TEST(TapeModel, ConstantInputSettlesToAConstant)
 
 TEST(TapeModel, HissIsReproducibleFromTheSeed)
 {
-    const auto hiss = [](std::uint64_t seed) {
+    const auto hiss = [](std::uint64_t seed)
+    {
         TapeModel tape = makeTape(48000.0, 0.5f, 0.0f, 0.0f, 1.0f);
         tape.reset(seed);
         std::vector<float> out(4000);
@@ -105,7 +106,8 @@ TEST(TapeModel, HeadBumpPeaksAtItsSpeedFrequency)
     };
     for (const Case c : {Case{48000.0, 0.0f, 42.0}, Case{192000.0, 0.5f, 66.0}, Case{96000.0, 1.0f, 90.0}})
     {
-        const auto gainAt = [&](float headBump, double frequency) {
+        const auto gainAt = [&](float headBump, double frequency)
+        {
             TapeModel tape = makeTape(c.sampleRate, c.speed, headBump);
             return dsp_test::sineGain([&](float x) { return tape.process(x); }, c.sampleRate, frequency,
                                       static_cast<std::size_t>(0.5 * c.sampleRate), 0.05, 8);
@@ -130,8 +132,9 @@ TEST(TapeModel, HeadBumpPeaksAtItsSpeedFrequency)
 
 TEST(TapeModel, OutOfRangeSettingsBehaveAsTheirLimits)
 {
-    const auto render = [](float drive, float bias, float speed, float bump, float age, float wow, float flutter,
-                           float hiss) {
+    const auto render =
+        [](float drive, float bias, float speed, float bump, float age, float wow, float flutter, float hiss)
+    {
         TapeModel tape;
         tape.prepare(96000.0);
         tape.reset(77);
@@ -141,7 +144,8 @@ TEST(TapeModel, OutOfRangeSettingsBehaveAsTheirLimits)
             out[n] = tape.process(static_cast<float>(std::sin(0.003 * static_cast<double>(n))));
         return out;
     };
-    EXPECT_EQ(render(50.0f, 2.0f, 3.0f, 9.0f, 4.0f, 5.0f, 6.0f, 7.0f), render(8.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(render(50.0f, 2.0f, 3.0f, 9.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+              render(8.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(render(0.0f, -2.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f),
               render(0.1f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f));
 }
@@ -162,7 +166,8 @@ TEST(TapeModel, LossFilterFollowsSpeedAndAge)
         tape.configure(1.0f, 0.0f, c.speed, 0.0f, c.age, 0.0f, 0.0f, 0.0f);
         OnePole loss = tape.lossFilter;
         EXPECT_EQ(loss.mode, OnePole::kLowpass);
-        const double gain = dsp_test::sineGain([&](float x) { return loss.process(x); }, 192000.0, c.cutoffHz, 2000);
+        const double gain =
+            dsp_test::sineGain([&](float x) { return loss.process(x); }, 192000.0, c.cutoffHz, 2000);
         EXPECT_NEAR(dsp_test::toDb(gain), -3.0, 0.3) << "speed " << c.speed << " age " << c.age;
     }
 }
