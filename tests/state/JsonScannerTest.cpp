@@ -38,7 +38,7 @@ TEST(JsonScannerMember, FirstOfTwoEqualKeysWins)
 // (a patch named "pattern", say) is skipped.
 TEST(JsonScannerMember, QuotedKeyMustBeFollowedByColon)
 {
-    EXPECT_EQ(member(R"({"name":"pattern","pattern":{"x":1}})", "pattern"), R"({"x":1})");
+    EXPECT_EQ(member(R"({"name":"pattern","seed":5,"pattern":{"x":1}})", "pattern"), R"({"x":1})");
     EXPECT_EQ(member(R"({"name":"pattern" , "pattern" :	[2]})", "pattern"), "[2]");
     EXPECT_EQ(member(R"({"list":["steps","steps"],"steps":3})", "steps"), "3");
     EXPECT_EQ(member(R"({"name":"\"steps","steps":3})", "steps"), "3");
