@@ -1,0 +1,28 @@
+# Settings for every target that compiles JUCE modules.
+#  - JUCE's headers are system headers: our warning flags judge our own code only.
+#  - GCC 12 reports false -Wdangling-pointer warnings in JUCE's ListenerList.
+#  - No link-time optimisation: it makes every link serial and doubles the build.
+function(gravlox_juce_settings target)
+    get_target_property(juce_modules_dir juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    target_include_directories(${target} SYSTEM PRIVATE ${juce_modules_dir})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+    endif()
+    set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+endfunction()
+
+# gravlox_add_juce_test(<name> SOURCES ...): a GoogleTest binary for code that uses JUCE.
+# It links the plug-in's shared-code target, so JUCE is not compiled a second time, and
+# borrows that target's include paths and definitions, which it keeps private.
+function(gravlox_add_juce_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/plugin/support/JuceTestMain.cpp)
+    target_link_libraries(${name} PRIVATE Gravlox GTest::gtest)
+    target_include_directories(${name} PRIVATE
+        ${PROJECT_SOURCE_DIR}/tests
+        $<TARGET_PROPERTY:Gravlox,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Gravlox,COMPILE_DEFINITIONS>)
+    gravlox_juce_settings(${name})
+    gravlox_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+endfunction()

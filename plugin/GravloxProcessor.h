@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/ParameterCatalogue.h"
+#include "model/PatchState.h"
+#include "plugin/AuditionQueue.h"
+#include "plugin/LocalClock.h"
+#include "plugin/ParameterSlot.h"
+#include "synth/Event.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The host-facing processor. Allocated with 64-byte alignment (the class is over-aligned,
+// so plain new picks the aligned allocation function).
+class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
+                                           public juce::AudioProcessorValueTreeState::Listener
+{
+  public:
+    GravloxProcessor();
+    ~GravloxProcessor() override;
+
+    const juce::String getName() const override { return "Gravlox"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 12.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void getStateInformation(juce::MemoryBlock& dest) override;
+    void setStateInformation(const void* data, int size) override;
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    // Records a host or editor change of a parameter; called on whichever thread made it.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // The latest value the host or the editor gave a parameter, with its generation tag.
+    gravlox::ParameterValue hostParameterValue(ostrel::ParameterId id) const noexcept
+    {
+        return hostParameterValues[ostrel::parameterIndex(id)].load();
+    }
+    std::uint32_t currentParameterGeneration() const noexcept
+    {
+        return parameterGeneration.load(std::memory_order_acquire);
+    }
+
+    struct BlockEvents
+    {
+        std::array<ostrel::Event, ostrel::kMaxEventsPerBlock> events{};
+        std::uint64_t blockEventCount = 0;
+        std::uint64_t midiMessageCount = 0;
+        bool blockEventsOverflowed = false;
+    };
+
+    struct RealtimeSlot
+    {
+        ostrel::RealtimePatchState state;
+        std::uint32_t generation = 0; // 0: never written
+    };
+
+    static constexpr std::uint32_t kFreshSlotBit = 4;
+
+  private:
+    static BusesProperties busesProperties();
+
+    // Members in this order; they are destroyed in reverse.
+    ostrel::LocalClock localClock;
+
+  public:
+    std::atomic<bool> localTransportRunning{false};
+    std::atomic<float> localTempo{120.0f};
+    alignas(64) std::atomic<float> outputPeak{0.0f};
+    alignas(64) std::atomic<double> playheadPosition{-1.0};
+
+  private:
+    bool wasLocalTransportRunning = false;
+
+  public:
+    juce::AudioProcessorValueTreeState parameters;
+    gravlox::AuditionQueue auditionQueue;
+
+  private:
+    BlockEvents blockEvents;
+    std::array<gravlox::ParameterSlot, ostrel::kParameterCount> hostParameterValues;
+    std::array<gravlox::ParameterSlot, ostrel::kParameterCount> appliedParameterValues;
+
+  public:
+    alignas(64) std::atomic<float> currentTempo{120.0f};
+
+  private:
+    juce::CriticalSection stateLock;
+    ostrel::PatchState currentPatch;
+    std::uint64_t stateRevision = 1;
+    std::uint32_t patchGeneration = 1;
+    std::atomic<std::uint32_t> parameterGeneration{1};
+    std::uint32_t appliedGeneration = 1;
+    std::array<RealtimeSlot, 3> realtimeSlots;
+    alignas(64) std::atomic<std::uint32_t> sharedSlot{1};
+    std::uint32_t writeSlot = 2;
+    std::uint32_t readSlot = 0;
+
+  public:
+    std::atomic<bool> outputMuted{false};
+
+  private:
+    bool mutedResetDone = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxProcessor)
+};
