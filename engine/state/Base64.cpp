@@ -25,26 +25,28 @@ constexpr auto kDecodeTable = makeDecodeTable();
 
 void base64Encode(std::span<const std::uint8_t> bytes, std::string& out)
 {
-    out.reserve(out.size() + base64Length(bytes.size()));
+    const std::size_t start = out.size();
+    out.resize(start + base64Length(bytes.size()));
+    char* text = out.data() + start;
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3)
+    for (; i + 3 <= bytes.size(); i += 3, text += 4)
     {
         const std::uint32_t group =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += kAlphabet[(group >> 18) & 0x3F];
-        out += kAlphabet[(group >> 12) & 0x3F];
-        out += kAlphabet[(group >> 6) & 0x3F];
-        out += kAlphabet[group & 0x3F];
+        text[0] = kAlphabet[(group >> 18) & 0x3F];
+        text[1] = kAlphabet[(group >> 12) & 0x3F];
+        text[2] = kAlphabet[(group >> 6) & 0x3F];
+        text[3] = kAlphabet[group & 0x3F];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 0)
         return;
     const std::uint32_t group =
         (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
-    out += kAlphabet[(group >> 18) & 0x3F];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-    out += '=';
+    text[0] = kAlphabet[(group >> 18) & 0x3F];
+    text[1] = kAlphabet[(group >> 12) & 0x3F];
+    text[2] = rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+    text[3] = '=';
 }
 
 bool base64Decode(std::string_view text, std::vector<std::uint8_t>& bytes)

@@ -1,5 +1,6 @@
 #include "state/JsonScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -185,17 +186,16 @@ bool parseString(std::string_view text, std::string& out)
     const std::string_view content = text.substr(1, text.size() - 2);
     std::string result;
     result.reserve(content.size());
-    for (std::size_t i = 0; i < content.size(); ++i)
+    std::size_t i = 0;
+    while (i < content.size())
     {
-        const char c = content[i];
-        if (c != '\\')
-        {
-            result += c;
-            continue;
-        }
-        if (++i == content.size())
+        const std::size_t backslash = std::min(content.find('\\', i), content.size());
+        result.append(content.substr(i, backslash - i));
+        if (backslash == content.size())
+            break;
+        if (backslash + 1 == content.size())
             return false;
-        switch (content[i])
+        switch (content[backslash + 1])
         {
         case '\\':
             result += '\\';
@@ -215,6 +215,7 @@ bool parseString(std::string_view text, std::string& out)
         default:
             return false;
         }
+        i = backslash + 2;
     }
     out = std::move(result);
     return true;
