@@ -108,14 +108,21 @@ float TapeModel::process(float x) noexcept
     const float shape = 0.22f + 0.08f * age;
     const float anhysteretic = langevin(effectiveField / shape);
 
+    // The magnetization moves towards the anhysteretic curve by an amount proportional to |dH|.
+    // Jiles-Atherton's (Man - M) dH / (k dir - alpha (Man - M)) equals
+    // (Man - M) |dH| / (dir (k dir - alpha (Man - M))); in that form the 0.02 floor on the
+    // denominator keeps its sign right on falling fields too. (Flooring k dir - alpha (Man - M)
+    // itself would turn every falling field into a runaway towards -1.25.) Rising fields are
+    // unchanged by the rewrite.
     const float direction = fieldStep >= 0.0f ? 1.0f : -1.0f;
     const float pinning = 0.12f + 0.16f * age;
     const float distance = anhysteretic - magnetization;
-    const float denominator = pinning * direction - 0.045f * distance;
+    const float denominator = direction * (pinning * direction - 0.045f * distance);
     const float reversible = (1.0f - age) * 0.18f + 0.18f;
 
     const float step =
-        ((1.0f - reversible) * distance / atLeast(denominator, 0.02f) + reversible * distance) * fieldStep;
+        ((1.0f - reversible) * distance / atLeast(denominator, 0.02f) + reversible * distance) *
+        std::fabs(fieldStep);
     magnetization = bounded(magnetization + bounded(step, 0.08f, 0.0f), 1.25f, 0.0f);
     previousField = field;
 

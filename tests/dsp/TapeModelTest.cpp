@@ -65,6 +65,45 @@ TEST(TapeModel, ConstantInputSettlesToAConstant)
     EXPECT_LE(std::fabs(tape.magnetization), 1.25f);
 }
 
+TEST(TapeModel, HysteresisIsOddSymmetricAtZeroBias)
+{
+    TapeModel positive = makeTape(192000.0, 0.5f, 0.6f);
+    TapeModel negative = makeTape(192000.0, 0.5f, 0.6f);
+    for (TapeModel* tape : {&positive, &negative})
+        tape->configure(2.13f, 0.0f, 0.5f, 0.6f, 0.4f, 0.5f, 0.5f, 0.0f);
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    for (int n = 0; n < 40000; ++n)
+    {
+        const float x = 0.9f * std::sin(0.0021f * static_cast<float>(n)) + noise(random);
+        ASSERT_EQ(positive.process(x), -negative.process(-x)) << "sample " << n;
+    }
+}
+
+TEST(TapeModel, FollowsAQuietSineWithoutRunningToTheLimit)
+{
+    for (const float amplitude : {0.05f, 0.5f, 1.0f})
+    {
+        TapeModel tape = makeTape(192000.0, 0.5f, 0.0f);
+        double sum = 0.0;
+        float peak = 0.0f;
+        const int period = 1920; // 100 Hz
+        for (int n = 0; n < 50 * period; ++n)
+        {
+            const float y =
+                tape.process(amplitude * static_cast<float>(std::sin(2.0 * dsp_test::kPi * n / period)));
+            if (n >= 10 * period)
+            {
+                sum += y;
+                peak = std::max(peak, std::fabs(y));
+            }
+        }
+        EXPECT_NEAR(sum / (40.0 * period), 0.0, 1e-4) << "amplitude " << amplitude;
+        EXPECT_GT(peak, 0.1f * amplitude) << "amplitude " << amplitude;
+        EXPECT_LT(peak, amplitude) << "amplitude " << amplitude;
+    }
+}
+
 TEST(TapeModel, HissIsReproducibleFromTheSeed)
 {
     const auto hiss = [](std::uint64_t seed)
