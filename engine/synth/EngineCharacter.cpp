@@ -2,6 +2,7 @@
 // "Translation" harmonics, then the base-rate tone stage (low band, presence, knock).
 #include "synth/Engine.h"
 
+#include <array>
 #include <cmath>
 
 namespace ostrel
@@ -17,6 +18,27 @@ float finiteOrZero(float x) noexcept
     return std::isfinite(x) ? x : 0.0f;
 }
 
+// Every phase of the newest input at once. Each phase is the same ordered sum as
+// PolyphaseOversampler::interpolate; running the independent sums side by side lets them
+// overlap instead of waiting on one another.
+void interpolateAllPhases(const PolyphaseOversampler& oversampler,
+                          std::array<float, PolyphaseOversampler::kMaxFactor>& phases) noexcept
+{
+    constexpr std::size_t kTaps = PolyphaseOversampler::kTapsPerPhase;
+    const std::uint32_t factor = oversampler.factor;
+    const float* newest = oversampler.inputHistory.data() + oversampler.inputPosition + (kTaps - 1);
+    std::array<float, PolyphaseOversampler::kMaxFactor> sums{};
+    for (std::size_t j = 0; j < kTaps; ++j)
+    {
+        const float x = newest[-static_cast<std::ptrdiff_t>(j)];
+        const float* h = oversampler.coefficients.data() + j * factor;
+        for (std::uint32_t k = 0; k < factor; ++k)
+            sums[k] += h[k] * x;
+    }
+    for (std::uint32_t k = 0; k < factor; ++k)
+        phases[k] = static_cast<float>(factor) * sums[k];
+}
+
 } // namespace
 
 float Engine::processCharacter(float x) noexcept
@@ -24,9 +46,11 @@ float Engine::processCharacter(float x) noexcept
     const ChainSettings& s = chainSettings;
 
     oversampler.pushLowRate(x);
+    std::array<float, PolyphaseOversampler::kMaxFactor> phases;
+    interpolateAllPhases(oversampler, phases);
     for (unsigned k = 0; k < oversampler.factor; ++k)
     {
-        float u = oversampler.interpolate(k);
+        float u = phases[k];
         u = saturator.process(u, s.saturatorDrive, s.saturatorBias);
         // The compressor runs even when its share is 0, so its state follows the signal.
         u = u * s.compressionDry + compressor.process(u, lastInputSample, inputPresent) * s.compressionWet;

@@ -172,8 +172,10 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
                            ? channelBend[static_cast<std::size_t>(voice.channel - 1)]
                            : omniBend;
     const float base = s.tuneSemitones + bend;
-    const float raw = curveValue(patch.pitchCurve, t, 0.0f);
-    const float keyed = curveValue(patch.pitchCurve, t, keytrackOffset);
+    // The plain and the keytracked value share one segment search.
+    const CurveSegment pitchSegment = findCurveSegment(patch.pitchCurve, t);
+    const float raw = curveSegmentValue(pitchSegment, 0.0f);
+    const float keyed = curveSegmentValue(pitchSegment, keytrackOffset);
     voice.targetFrequency = midiNoteToHz((s.pitchCurveDepth * raw + (keyed - raw)) + base);
 
     const float a = s.glideCoefficient;
