@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite:
+#   1. Release build of everything (engine, plug-in, tools, tests, benchmarks) and its tests,
+#      including the host tests that load the built VST3 and LV2 binaries;
+#   2. the engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. tests labelled "tsan" under ThreadSanitizer, when there are any;
+#   4. the fuzzers' smoke run (tests/fuzz/run.sh), when there is one.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/packages.sh"
+
+gravlox_install_packages "${GRAVLOX_BUILD_PACKAGES[@]}" "${GRAVLOX_TEST_PACKAGES[@]}"
+
+jobs="$(gravlox_jobs)"
+builds="$root/build-test"
+logs="$builds/logs"
+mkdir -p "$logs"
+passed=0
+failed=0
+
+stage() {
+    echo
+    echo "=== $* ($(date +%H:%M:%S))"
+}
+
+configure_and_build() { # directory cmake-options...
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake --build "$dir" -j "$jobs"
+}
+
+# run_ctest directory log ctest-options...: runs the tests and adds up their results.
+run_ctest() {
+    local dir="$1" log="$2"
+    shift 2
+    local status=0
+    (cd "$dir" && ctest --output-on-failure --timeout 900 -j "$jobs" "$@") 2>&1 | tee "$log" || status=$?
+    local summary
+    summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)"
+    if [ -n "$summary" ]; then
+        local total bad
+        total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")"
+        bad="$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")"
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    fi
+    return "$status"
+}
+
+overall=0
+
+stage "Release build and tests"
+configure_and_build "$builds/release" -DGRAVLOX_BUILD_PLUGIN=ON -DGRAVLOX_BUILD_BENCH=ON
+run_ctest "$builds/release" "$logs/release.log" || overall=1
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+configure_and_build "$builds/asan" -DGRAVLOX_SANITIZE=address,undefined \
+    -DGRAVLOX_BUILD_PLUGIN=OFF -DGRAVLOX_BUILD_BENCH=OFF
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_ctest "$builds/asan" "$logs/asan.log" || overall=1
+
+# --- ThreadSanitizer stage -------------------------------------------------------------
+# Runs the tests labelled "tsan" (for example through gtest_discover_tests(... PROPERTIES
+# LABELS tsan)) in a ThreadSanitizer build. Skipped while no test carries that label.
+if grep -rqsw --include=CMakeLists.txt tsan "$root/tests"; then
+    stage "ThreadSanitizer build and tests labelled tsan"
+    configure_and_build "$builds/tsan" -DGRAVLOX_SANITIZE=thread \
+        -DGRAVLOX_BUILD_PLUGIN=OFF -DGRAVLOX_BUILD_BENCH=OFF
+    if (cd "$builds/tsan" && ctest -N -L tsan | grep -q 'Total Tests: [1-9]'); then
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+            run_ctest "$builds/tsan" "$logs/tsan.log" -L tsan || overall=1
+    else
+        echo "No test is labelled tsan."
+    fi
+else
+    stage "ThreadSanitizer: no test is labelled tsan, stage skipped"
+fi
+# ----------------------------------------------------------------------------------------
+
+if [ -f "$root/tests/fuzz/run.sh" ]; then
+    stage "Fuzzers"
+    bash "$root/tests/fuzz/run.sh" || overall=1
+fi
+
+echo
+if [ "$overall" -ne 0 ]; then
+    echo "Some stage failed; see the output above."
+fi
+echo "tests: $passed passed, $failed failed"
+exit "$overall"
