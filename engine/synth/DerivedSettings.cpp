@@ -25,7 +25,23 @@ float knockFrequencyHz(float tune, float omniBend) noexcept
     return f < 90.0f ? 90.0f : std::min(f, 420.0f);
 }
 
-VoiceSettings deriveVoiceSettings(const mapping::Parameters& p, double sampleRate) noexcept
+namespace
+{
+
+std::uint32_t phaseLockMask(const Curve& curve, std::uint32_t firstBit) noexcept
+{
+    std::uint32_t mask = 0;
+    const std::size_t count = std::min<std::size_t>(curve.count, Curve::kCapacity);
+    for (std::size_t i = 0; i < count; ++i)
+        if (curve.points[i].phaseLock)
+            mask |= 1u << (firstBit + i);
+    return mask;
+}
+
+} // namespace
+
+VoiceSettings deriveVoiceSettings(const mapping::Parameters& p, double sampleRate, const Curve& pitchCurve,
+                                  const Curve& amplitudeCurve) noexcept
 {
     VoiceSettings s;
     const auto rate = static_cast<float>(sampleRate);
@@ -64,6 +80,11 @@ VoiceSettings deriveVoiceSettings(const mapping::Parameters& p, double sampleRat
     const float subLock = value(p, P::SynthSubLock);
     s.subLevel = subLock;
     s.characterScale = mapping::characterScale(subLock);
+
+    s.phaseLockPoints = phaseLockMask(pitchCurve, 0) | phaseLockMask(amplitudeCurve, kAmplitudeLockBit);
+    const std::size_t count = std::min<std::size_t>(amplitudeCurve.count, Curve::kCapacity);
+    const float curveEnd = count > 0 ? amplitudeCurve.points[count - 1].time : 0.0f;
+    s.silentAfterSeconds = s.lengthSeconds * curveEnd + kSilentTailSeconds;
     return s;
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "model/PatchState.h"
 #include "synth/ParameterMapping.h"
+
+#include <cstdint>
 
 namespace ostrel
 {
+
+inline constexpr std::uint32_t kAmplitudeLockBit = 16; // first phase-lock bit of the amplitude curve
+inline constexpr float kSilentTailSeconds = 0.25f;     // a voice without sustain lasts this past its curve
 
 // Per-sample quantities of the voices that depend only on the current parameters.
 struct VoiceSettings
@@ -30,6 +36,9 @@ struct VoiceSettings
     float residualLevel = 0.0f;
     float subLevel = 0.0f;
     float characterScale = 0.0f;
+    // From the patch's curves
+    std::uint32_t phaseLockPoints = 0; // bit i: pitch point i, bit 16 + i: amplitude point i
+    float silentAfterSeconds = 0.0f;   // end of the amplitude curve plus the 0.25 s tail
 };
 
 // Quantities of the character chain and the output stage.
@@ -51,7 +60,8 @@ struct ChainSettings
     float outputGain = 1.0f;
 };
 
-VoiceSettings deriveVoiceSettings(const mapping::Parameters& parameters, double sampleRate) noexcept;
+VoiceSettings deriveVoiceSettings(const mapping::Parameters& parameters, double sampleRate,
+                                  const Curve& pitchCurve, const Curve& amplitudeCurve) noexcept;
 ChainSettings deriveChainSettings(const mapping::Parameters& parameters) noexcept;
 
 // Equal-power dry/wet pair for an amount: (cos, sin) of min(amount, 1) * pi / 2; amounts

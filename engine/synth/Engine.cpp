@@ -124,7 +124,8 @@ void Engine::reset() noexcept
 
 void Engine::refreshDerivedSettings() noexcept
 {
-    voiceSettings = deriveVoiceSettings(currentParameters, sampleRate);
+    voiceSettings =
+        deriveVoiceSettings(currentParameters, sampleRate, patch.pitchCurve, patch.amplitudeCurve);
     chainSettings = deriveChainSettings(currentParameters);
     knockResonator.set(knockFrequencyHz(value(currentParameters, ParameterId::SynthTune), omniBend), 1.2f);
 }

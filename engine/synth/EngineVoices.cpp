@@ -19,8 +19,6 @@ constexpr float kMinimumFrequencyHz = 18.0f;
 constexpr float kClickFrequencyRadians = 17592.92f; // 2 pi 2800 Hz
 constexpr float kClickSeconds = 0.0018f;
 constexpr float kEndOfReleaseLevel = 0.00001f;
-constexpr float kSilentTailSeconds = 0.25f;
-constexpr std::uint32_t kAmplitudeLockBit = 16;
 constexpr std::uint64_t kNoteSeedMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kZeroSeedReplacement = 2056;
 
@@ -159,12 +157,15 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
 
     const float t = voice.time / s.lengthSeconds;
 
-    bool locked = firePhaseLocks(patch.pitchCurve, 0, voice.previousCurveTime, t, voice.phaseLockFired);
-    locked = firePhaseLocks(patch.amplitudeCurve, kAmplitudeLockBit, voice.previousCurveTime, t,
-                            voice.phaseLockFired) ||
-             locked;
-    if (locked)
-        voice.phase = mapping::startPhase(currentParameters[parameterIndex(ParameterId::SynthPhase)]);
+    if ((voice.phaseLockFired & s.phaseLockPoints) != s.phaseLockPoints)
+    {
+        bool locked = firePhaseLocks(patch.pitchCurve, 0, voice.previousCurveTime, t, voice.phaseLockFired);
+        locked = firePhaseLocks(patch.amplitudeCurve, kAmplitudeLockBit, voice.previousCurveTime, t,
+                                voice.phaseLockFired) ||
+                 locked;
+        if (locked)
+            voice.phase = mapping::startPhase(currentParameters[parameterIndex(ParameterId::SynthPhase)]);
+    }
 
     // Pitch
     const float keytrackOffset = (voice.snappedNote - 36.0f) * s.keytrack;
@@ -265,12 +266,9 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
     {
         voice.active = false;
     }
-    else if (s.sustainOff)
+    else if (s.sustainOff && voice.time > s.silentAfterSeconds)
     {
-        const std::size_t count = std::min<std::size_t>(patch.amplitudeCurve.count, Curve::kCapacity);
-        const float curveEnd = count > 0 ? patch.amplitudeCurve.points[count - 1].time : 0.0f;
-        if (voice.time > s.lengthSeconds * curveEnd + kSilentTailSeconds)
-            voice.active = false;
+        voice.active = false;
     }
     return {sub, character, transient};
 }
