@@ -40,5 +40,5 @@ gravlox_install_packages() {
 }
 
 gravlox_jobs() {
-    nproc 2>/dev/null || echo 2
+    echo "${GRAVLOX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
