@@ -69,6 +69,7 @@ GravloxProcessor::GravloxProcessor()
         const gravlox::ParameterValue initial{parameter->getValue(), patchGeneration};
         const auto index = ostrel::parameterIndex(row.id);
         hostParameterValues[index].store(initial);
+        engine.setParameter(row.id, initial.value, 0);
         appliedParameterValues[index].store(initial);
     }
 }

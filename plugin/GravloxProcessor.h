@@ -5,6 +5,8 @@
 #include "plugin/AuditionQueue.h"
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
+#include "state/PatchReader.h"
+#include "synth/Engine.h"
 #include "synth/Event.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // The host-facing processor. Allocated with 64-byte alignment (the class is over-aligned,
 // so plain new picks the aligned allocation function).
@@ -76,10 +80,20 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
 
     static constexpr std::uint32_t kFreshSlotBit = 4;
 
+    // A project state that could not be used, kept unread and handed back on every save.
+    struct RetainedFailedHostState
+    {
+        juce::MemoryBlock bytes;
+        ostrel::StateRestoreStatus status = ostrel::StateRestoreStatus::invalid;
+        std::string message;
+        std::string requiredEngineId;
+    };
+
   private:
     static BusesProperties busesProperties();
 
     // Members in this order; they are destroyed in reverse.
+    ostrel::Engine engine;
     ostrel::LocalClock localClock;
 
   public:
@@ -106,6 +120,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
   private:
     juce::CriticalSection stateLock;
     ostrel::PatchState currentPatch;
+    std::optional<RetainedFailedHostState> retainedFailedState;
     std::uint64_t stateRevision = 1;
     std::uint32_t patchGeneration = 1;
     std::atomic<std::uint32_t> parameterGeneration{1};
