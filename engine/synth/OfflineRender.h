@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsp/Quality.h"
+#include "model/PatchState.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel
+{
+
+// One hit of a patch to render away from the audio thread. It holds a whole patch, so keep it
+// on the heap.
+struct OfflineRenderRequest
+{
+    PatchState patch = PatchState::makeDefault();
+    double sampleRate = 48000.0;  // 8000..192000
+    double durationSeconds = 3.0; // above 0, at most 30
+    std::int16_t note = 36;
+    float velocity = 1.0f;
+    bool accent = true;
+    Quality quality = Quality::Ultra;
+};
+
+// The engine's four outputs, one channel each, all of the same length and latency.
+struct RenderedStems
+{
+    std::uint32_t sampleRate = 0; // the request's rate rounded to the nearest integer
+    std::vector<float> main;
+    std::vector<float> cleanSub;
+    std::vector<float> character;
+    std::vector<float> transient;
+};
+
+// Renders one note-on (no note-off) through a private engine with a stopped transport, so a
+// patch's pattern never plays. Deterministic. On failure `error` holds the reason; a bad rate or
+// duration leaves `stems` untouched, a rejected patch leaves them zero-filled at full length.
+bool renderOffline(const OfflineRenderRequest& request, RenderedStems& stems, std::string* error);
+
+} // namespace ostrel
