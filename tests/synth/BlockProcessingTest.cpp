@@ -603,3 +603,30 @@ TEST(BlockSequencer, PatternFollowsTheSequencerParameters)
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel
+{
+namespace
+{
+
+TEST(BlockProcessing, BlockSizeDoesNotChangeTheRender)
+{
+    // Only events at block-relative offsets (they seed the noise) depend on the block size:
+    // a note at sample 0 renders the same in any block size.
+    std::vector<Rendered> renders;
+    for (const std::uint32_t block : {1u, 64u, 512u, 4096u})
+    {
+        EngineHarness harness(48000.0, block);
+        renders.push_back(harness.render(20000, {noteOn(0, 36, 0.9f, 1.0f)}));
+    }
+    for (std::size_t r = 1; r < renders.size(); ++r)
+    {
+        EXPECT_EQ(renders[r].mainLeft, renders[0].mainLeft) << r;
+        EXPECT_EQ(renders[r].cleanSub, renders[0].cleanSub) << r;
+        EXPECT_EQ(renders[r].character, renders[0].character) << r;
+        EXPECT_EQ(renders[r].transient, renders[0].transient) << r;
+    }
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,110 @@
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ostrel
+{
+namespace
+{
+
+using Access = EngineTestAccess;
+
+TEST(EnginePrepare, ClampsTheSpec)
+{
+    const struct
+    {
+        PrepareSpec spec;
+        double rate;
+        std::uint32_t block;
+        std::uint32_t latency;
+    } cases[] = {
+        {{48000.0, 512, Quality::Standard}, 48000.0, 512, 48 + 23},
+        {{44100.0, 0, Quality::Preview}, 44100.0, 1, 44 + 23},
+        {{7000.0, 8192, Quality::Ultra}, 8000.0, kMaxBlockSize, 8 + 23},
+        {{1.0e6, 4096, Quality::Standard}, 768000.0, 4096, 383 + 23},
+        {{std::numeric_limits<double>::quiet_NaN(), 64, Quality::Standard}, 8000.0, 64, 8 + 23},
+    };
+    for (const auto& c : cases)
+    {
+        auto engine = std::make_unique<Engine>();
+        engine->prepare(c.spec);
+        EXPECT_EQ(engine->preparedSampleRate(), c.rate);
+        EXPECT_EQ(engine->preparedMaximumBlockSize(), c.block);
+        EXPECT_EQ(engine->preparedQuality(), c.spec.quality);
+        EXPECT_EQ(engine->latencySamples(), c.latency);
+    }
+}
+
+TEST(EngineState, InvalidPatchIsRejectedAndChangesNothing)
+{
+    EngineHarness harness;
+    Engine& engine = harness.engine();
+    harness.render(512, {noteOn(0, 36)});
+    PatchState bad = PatchState::makeDefault();
+    bad.parameters[3] = std::nanf("");
+    std::string error = "previous";
+    EXPECT_FALSE(engine.setState(bad, &error));
+    EXPECT_EQ(error, "Patch contains invalid schema or fixed-capacity data");
+    EXPECT_FALSE(engine.setState(bad, nullptr));
+    EXPECT_TRUE(Access::voice(engine, 0).active) << "the sounding note goes on";
+    EXPECT_EQ(engine.patchState(), PatchState::makeDefault());
+
+    RealtimePatchState realtime;
+    copyRealtimePatchState(bad, realtime);
+    EXPECT_FALSE(engine.setRealtimeState(realtime));
+    EXPECT_TRUE(Access::voice(engine, 0).active);
+}
+
+TEST(EngineState, ValidPatchReplacesEverythingAndCutsNotes)
+{
+    EngineHarness harness;
+    Engine& engine = harness.engine();
+    harness.render(512, {noteOn(0, 36), eventOf(EventKind::PitchBend, 0, 5.0f, 0)});
+    PatchState next = PatchState::makeDefault();
+    next.name = "Other";
+    next.randomSeed = 99;
+    next.parameters[parameterIndex(ParameterId::ToneLow)] = 0.9f;
+    std::string error = "stale";
+    EXPECT_TRUE(engine.setState(next, &error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(Access::voice(engine, 0).active);
+    EXPECT_EQ(Access::omniBend(engine), 0.0f);
+    EXPECT_EQ(engine.patchState().name, "Other");
+    EXPECT_EQ(engine.currentParameter(ParameterId::ToneLow), 0.9f) << "no ramp after a state change";
+    EXPECT_TRUE(Access::configurationDirty(engine));
+    EXPECT_EQ(Access::voice(engine, 3).noiseState, 99u ^ (0x9E3779B97F4A7C15ull + 3));
+
+    RealtimePatchState realtime;
+    copyRealtimePatchState(PatchState::makeDefault(), realtime);
+    realtime.parameters[parameterIndex(ParameterId::ToneLow)] = 0.2f;
+    harness.render(512, {noteOn(0, 36)});
+    EXPECT_TRUE(engine.setRealtimeState(realtime));
+    EXPECT_FALSE(Access::voice(engine, 0).active);
+    EXPECT_EQ(engine.currentParameter(ParameterId::ToneLow), 0.2f);
+    EXPECT_EQ(engine.patchState().name, "Other") << "the realtime part leaves the name alone";
+}
+
+TEST(EngineState, ResetSilencesAndRestoresTargets)
+{
+    EngineHarness harness;
+    Engine& engine = harness.engine();
+    engine.setParameter(ParameterId::ToneLow, 1.0f, 0);
+    harness.render(40, {noteOn(0, 36), eventOf(EventKind::PitchBend, 0, 2.0f, 4)});
+    ASSERT_EQ(Access::activeSmoothers(engine), 1u);
+    engine.reset();
+    EXPECT_FALSE(Access::voice(engine, 0).active);
+    EXPECT_EQ(Access::activeSmoothers(engine), 0u);
+    EXPECT_EQ(engine.currentParameter(ParameterId::ToneLow), 1.0f) << "the current value jumps to the target";
+    EXPECT_EQ(Access::channelBend(engine, 4), 0.0f);
+    EXPECT_EQ(Access::silentSamples(engine), 0u);
+    const Rendered out = harness.render(2048);
+    for (const float x : out.mainLeft)
+        ASSERT_LT(std::fabs(x), 1e-6f) << "delays and limiters were cleared";
+}
+
+} // namespace
+} // namespace ostrel
