@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace ostrel::cli
+{
+
+std::string_view helpText();
+
+} // namespace ostrel::cli
