@@ -43,6 +43,9 @@ struct EngineTestAccess
     static AnalogCompressor& compressor(Engine& engine) { return engine.compressor; }
     static TapeModel& tape(Engine& engine) { return engine.tape; }
     static DcBlocker& outputDcBlocker(Engine& engine) { return engine.outputDcBlocker; }
+    static const LookaheadLimiter& mainLimiter(const Engine& engine) { return engine.mainLimiter; }
+    static const LookaheadLimiter& subLimiter(const Engine& engine) { return engine.subLimiter; }
+    static const OnePole& presenceFilter(const Engine& engine) { return engine.presenceFilter; }
     static bool configurationDirty(const Engine& engine) { return engine.configurationDirty; }
     static void updateIfDirty(Engine& engine)
     {

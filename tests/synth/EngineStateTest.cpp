@@ -106,5 +106,59 @@ TEST(EngineState, ResetSilencesAndRestoresTargets)
         ASSERT_LT(std::fabs(x), 1e-6f) << "delays and limiters were cleared";
 }
 
+TEST(EngineConfiguration, DynamicsTapePresenceAndLimiterFollowTheParameters)
+{
+    EngineHarness harness;
+    Engine& engine = harness.engine();
+    PatchState patch = PatchState::makeDefault();
+    const auto set = [&patch](ParameterId id, float v) { patch.parameters[parameterIndex(id)] = v; };
+    set(ParameterId::DynamicsMode, 1.0f);
+    set(ParameterId::DynamicsAmount, 0.5f);
+    set(ParameterId::DynamicsAttack, 0.0f);
+    set(ParameterId::DynamicsRelease, 1.0f);
+    set(ParameterId::DynamicsRatio, 0.25f);
+    set(ParameterId::DynamicsKnee, 0.5f);
+    set(ParameterId::DynamicsMakeup, 0.2f);
+    set(ParameterId::TapeDrive, 1.0f);
+    set(ParameterId::TapeBias, 0.25f);
+    set(ParameterId::TapeSpeed, 0.0f);
+    set(ParameterId::TapeHeadBump, 0.6f);
+    set(ParameterId::TapeAge, 0.7f);
+    set(ParameterId::TapeWow, 0.1f);
+    set(ParameterId::TapeFlutter, 0.2f);
+    set(ParameterId::TapeHiss, 0.3f);
+    set(ParameterId::TonePresence, 0.0f);
+    set(ParameterId::OutputLimiter, 0.0f);
+    set(ParameterId::OutputCeiling, 0.5f);
+    harness.setPatch(patch);
+    harness.render(16);
+
+    const AnalogCompressor& compressor = Access::compressor(engine);
+    const double oversampledRate = 48000.0 * 4;
+    EXPECT_EQ(compressor.mode, CompressorMode::Smash);
+    EXPECT_FLOAT_EQ(compressor.thresholdDb, -21.0f);
+    EXPECT_FLOAT_EQ(compressor.ratio, 5.9f);
+    EXPECT_FLOAT_EQ(compressor.kneeDb, 9.0f);
+    EXPECT_NEAR(compressor.attackCoefficient, std::exp(-1.0 / (oversampledRate * 0.0001)), 1e-6);
+    EXPECT_NEAR(compressor.releaseCoefficient, std::exp(-1.0 / (oversampledRate * 0.9)), 1e-6);
+    EXPECT_NEAR(compressor.makeupGain, 1.0f, 1e-6f) << "-3 + 15 * 0.2 = 0 dB";
+
+    const TapeModel& tape = Access::tape(engine);
+    EXPECT_FLOAT_EQ(tape.drive, 5.0f);
+    EXPECT_FLOAT_EQ(tape.bias, -0.12f);
+    EXPECT_EQ(tape.speed, 0.0f);
+    EXPECT_EQ(tape.headBump, 0.6f);
+    EXPECT_EQ(tape.age, 0.7f);
+    EXPECT_EQ(tape.wow, 0.1f);
+    EXPECT_EQ(tape.flutter, 0.2f);
+    EXPECT_EQ(tape.hiss, 0.3f);
+
+    EXPECT_NEAR(Access::presenceFilter(engine).coefficient, std::exp(-2.0 * M_PI * 2800.0 / 48000.0), 1e-6);
+    EXPECT_FALSE(Access::mainLimiter(engine).enabled);
+    EXPECT_NEAR(Access::mainLimiter(engine).ceiling, std::pow(10.0, -1.55 / 20.0), 1e-6);
+    EXPECT_FALSE(Access::subLimiter(engine).enabled);
+    EXPECT_EQ(Access::subLimiter(engine).lookahead, Access::mainLimiter(engine).lookahead);
+}
+
 } // namespace
 } // namespace ostrel
