@@ -62,7 +62,7 @@ inline void appendStreamInfo(Bytes& out, const StreamInfoFields& f)
     const std::uint64_t packed = (std::uint64_t{f.sampleRate} << 44) | (std::uint64_t{f.channels - 1} << 41) |
                                  (std::uint64_t{f.bitsPerSample - 1} << 36) | f.totalSamples;
     putBigEndian(out, packed, 8);
-    putBigEndian(out, 0, 16);
+    out.insert(out.end(), 16, 0); // MD5
     for (std::uint32_t i = 34; i < f.blockLength; ++i)
         out.push_back(0);
 }

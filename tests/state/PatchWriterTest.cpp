@@ -15,6 +15,14 @@
 using namespace ostrel;
 using test_patches::defaultPatch;
 
+// glibc keeps (and never frees) its copy of LOCPATH once a locale was loaded through it,
+// as GermanLocale may do; LeakSanitizer builds are told so.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+
 namespace
 {
 
