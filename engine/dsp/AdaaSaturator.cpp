@@ -72,4 +72,63 @@ float AdaaSaturator::process(float x, float newDrive, float bias) noexcept
     return std::isfinite(y) ? y : 0.0f;
 }
 
+void AdaaSaturator::processBlock(float* x, std::size_t count, float newDrive, float bias) noexcept
+{
+    // The shape only depends on the arguments, so deriving it once serves every sample.
+    if (newDrive != lastDrive || bias != lastBias || normalizer == 0.0f)
+        updateShape(newDrive, bias);
+    while (count > 0)
+    {
+        const std::size_t n = count < kRun ? count : kRun;
+        processRun(x, n);
+        x += n;
+        count -= n;
+    }
+}
+
+// F is a pure function of its input and the shape, so F(previousInput) recomputed equals the cached
+// value, and each sample's result is the one process() gives.
+void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
+{
+    float input[kRun + 1]; // input[0] is the previous input, input[k + 1] is x[k]
+    bool nearlyEqual[kRun];
+    bool needed[kRun + 1] = {};
+    input[0] = previousInput;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        input[k + 1] = x[k];
+        nearlyEqual[k] = std::fabs(x[k] - input[k]) < 0.00001f;
+        if (!nearlyEqual[k])
+        {
+            needed[k] = true;
+            needed[k + 1] = true;
+        }
+    }
+
+    float integral[kRun + 1];
+    if (needed[0] && hasCachedIntegral)
+    {
+        integral[0] = cachedIntegral;
+        needed[0] = false;
+    }
+    for (std::size_t j = 0; j <= count; ++j)
+        if (needed[j])
+            integral[j] = antiderivative(input[j]);
+
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        float y;
+        if (nearlyEqual[k])
+            y = (std::tanh(((input[k] + input[k + 1]) * 0.5f + offset) * drive) - dcTerm) / normalizer;
+        else
+            y = (integral[k + 1] - integral[k]) / (input[k + 1] - input[k]);
+        x[k] = std::isfinite(y) ? y : 0.0f;
+    }
+
+    previousInput = input[count];
+    hasCachedIntegral = !nearlyEqual[count - 1];
+    if (hasCachedIntegral)
+        cachedIntegral = integral[count];
+}
+
 } // namespace ostrel

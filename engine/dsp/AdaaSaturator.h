@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace ostrel
 {
 
@@ -23,7 +25,14 @@ struct AdaaSaturator
     // Never returns a non-finite value (0 instead).
     float process(float x, float newDrive, float bias) noexcept;
 
+    // process() over `count` samples in place, bit for bit. The antiderivatives of the run are
+    // independent of one another, so they are evaluated side by side rather than one per sample.
+    void processBlock(float* x, std::size_t count, float newDrive, float bias) noexcept;
+
   private:
+    static constexpr std::size_t kRun = 8; // samples whose antiderivatives are evaluated together
+
+    void processRun(float* x, std::size_t count) noexcept;
     void updateShape(float newDrive, float bias) noexcept;
     float antiderivative(float u) const noexcept;
 };

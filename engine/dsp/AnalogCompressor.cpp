@@ -59,19 +59,28 @@ void AnalogCompressor::configure(CompressorMode newMode, float newThresholdDb, f
     makeupGain = makeupDb >= -12.0f ? dbToGain(makeupDb < 24.0f ? makeupDb : 24.0f) : 0.251188636f;
 }
 
-float AnalogCompressor::process(float x, float sidechainSample, bool useSidechain) noexcept
+float AnalogCompressor::detectorInput(float x, float sidechainSample, bool useSidechain) const noexcept
 {
-    float detectorInput = useSidechain ? sidechainSample : (mode == CompressorMode::Glue ? lastOutput : x);
+    const float detector = useSidechain ? sidechainSample : (mode == CompressorMode::Glue ? lastOutput : x);
     // A non-finite key (host input, broken signal) would stay in the detector for good.
-    if (!(std::fabs(detectorInput) <= 3.4e38f))
-        detectorInput = 0.0f;
+    return std::fabs(detector) <= 3.4e38f ? detector : 0.0f;
+}
 
-    const float level = std::fabs(sidechainFilter.process(detectorInput));
+float AnalogCompressor::followEnvelope(float detector) noexcept
+{
+    const float level = std::fabs(sidechainFilter.process(detector));
     const float envelopeCoefficient = level > envelope ? attackCoefficient : releaseCoefficient;
     envelope = envelopeCoefficient * envelope + (1.0f - envelopeCoefficient) * level;
+    return envelope;
+}
 
-    const float over = 20.0f * std::log10(atLeast(envelope + 1e-12f, 1e-12f)) - thresholdDb;
+float AnalogCompressor::levelOverThresholdDb() const noexcept
+{
+    return 20.0f * std::log10(atLeast(envelope + 1e-12f, 1e-12f)) - thresholdDb;
+}
 
+float AnalogCompressor::smoothGainReduction(float over) noexcept
+{
     const float halfKnee = kneeDb * 0.5f;
     float target = 0.0f;
     if (kneeDb > 0.0f && over > -halfKnee && over < halfKnee)
@@ -86,16 +95,79 @@ float AnalogCompressor::process(float x, float sidechainSample, bool useSidechai
         gainCoefficient = slowGlue ? slowReleaseCoefficient : releaseCoefficient;
     }
     gainReductionDb = gainCoefficient * gainReductionDb + (1.0f - gainCoefficient) * target;
+    return gainReductionDb;
+}
+
+namespace
+{
+
+// 10^(-dB / 20); pow(10, -0) is exactly 1.
+float reductionGain(float gainReductionDb) noexcept
+{
+    return gainReductionDb == 0.0f ? 1.0f : std::pow(10.0f, gainReductionDb / -20.0f);
+}
+
+} // namespace
+
+float AnalogCompressor::process(float x, float sidechainSample, bool useSidechain) noexcept
+{
+    followEnvelope(detectorInput(x, sidechainSample, useSidechain));
+    smoothGainReduction(levelOverThresholdDb());
 
     if (mode == CompressorMode::Smash)
         x = preSaturator.process(x, ratio * 0.08f + 1.8f, 0.28f);
 
-    const float out = std::pow(10.0f, gainReductionDb / -20.0f) * x * makeupGain;
+    const float out = reductionGain(gainReductionDb) * x * makeupGain;
     lastOutput = out;
 
     if (mode == CompressorMode::Smash)
         return postSaturator.process(out, 1.35f, -0.12f);
     return out;
+}
+
+void AnalogCompressor::processBlock(const float* in, float* out, std::size_t count, float sidechainSample,
+                                    bool useSidechain) noexcept
+{
+    if (mode == CompressorMode::Glue && !useSidechain)
+    {
+        // The detector hears the previous output: one sample after another.
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = process(in[k], sidechainSample, useSidechain);
+        return;
+    }
+    while (count > 0)
+    {
+        const std::size_t n = count < kRun ? count : kRun;
+        processRun(in, out, n, sidechainSample, useSidechain);
+        in += n;
+        out += n;
+        count -= n;
+    }
+}
+
+void AnalogCompressor::processRun(const float* in, float* out, std::size_t count, float sidechainSample,
+                                  bool useSidechain) noexcept
+{
+    float over[kRun];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        followEnvelope(detectorInput(in[k], sidechainSample, useSidechain));
+        over[k] = levelOverThresholdDb();
+    }
+    float reduction[kRun];
+    for (std::size_t k = 0; k < count; ++k)
+        reduction[k] = smoothGainReduction(over[k]);
+
+    float x[kRun];
+    for (std::size_t k = 0; k < count; ++k)
+        x[k] = in[k];
+    if (mode == CompressorMode::Smash)
+        preSaturator.processBlock(x, count, ratio * 0.08f + 1.8f, 0.28f);
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = reductionGain(reduction[k]) * x[k] * makeupGain;
+    lastOutput = out[count - 1];
+    if (mode == CompressorMode::Smash)
+        postSaturator.processBlock(out, count, 1.35f, -0.12f);
 }
 
 } // namespace ostrel

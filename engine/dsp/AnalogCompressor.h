@@ -4,6 +4,8 @@
 #include "dsp/CompressorMode.h"
 #include "dsp/OnePole.h"
 
+#include <cstddef>
+
 namespace ostrel
 {
 
@@ -40,7 +42,21 @@ struct AnalogCompressor
     // useSidechain keys the detector from sidechainSample instead of the signal.
     float process(float x, float sidechainSample, bool useSidechain) noexcept;
 
+    // process() over `count` samples, bit for bit. Unless the detector feeds back (Glue without
+    // sidechain), the logarithms and gains of the run are evaluated side by side.
+    void processBlock(const float* in, float* out, std::size_t count, float sidechainSample,
+                      bool useSidechain) noexcept;
+
   private:
+    static constexpr std::size_t kRun = 8; // samples evaluated together
+
+    float detectorInput(float x, float sidechainSample, bool useSidechain) const noexcept;
+    float followEnvelope(float detector) noexcept;
+    float levelOverThresholdDb() const noexcept;
+    float smoothGainReduction(float over) noexcept;
+    void processRun(const float* in, float* out, std::size_t count, float sidechainSample,
+                    bool useSidechain) noexcept;
+
     float slope = 0.0f; // 1 - 1 / ratio
 };
 

@@ -46,18 +46,25 @@ float Engine::processCharacter(float x) noexcept
     const ChainSettings& s = chainSettings;
 
     oversampler.pushLowRate(x);
-    std::array<float, PolyphaseOversampler::kMaxFactor> phases;
-    interpolateAllPhases(oversampler, phases);
-    for (unsigned k = 0; k < oversampler.factor; ++k)
-    {
-        float u = phases[k];
-        u = saturator.process(u, s.saturatorDrive, s.saturatorBias);
-        // The compressor runs even when its share is 0, so its state follows the signal.
-        u = u * s.compressionDry + compressor.process(u, lastInputSample, inputPresent) * s.compressionWet;
-        u = u * s.tapeDry + tape.process(u) * s.tapeWet;
-        u = std::tanh(5.0f * u) * s.translation * kTranslationShare + u;
-        oversampler.pushHighRate(finiteOrZero(u));
-    }
+    std::array<float, PolyphaseOversampler::kMaxFactor> u;
+    interpolateAllPhases(oversampler, u);
+    const unsigned n = oversampler.factor;
+    // Stage by stage: every stage keeps its own state, so running all phases through one stage
+    // before the next gives the same values and lets the independent ones overlap.
+    saturator.processBlock(u.data(), n, s.saturatorDrive, s.saturatorBias);
+    std::array<float, PolyphaseOversampler::kMaxFactor> wet;
+    // The compressor runs even when its share is 0, so its state follows the signal.
+    compressor.processBlock(u.data(), wet.data(), n, lastInputSample, inputPresent);
+    for (unsigned k = 0; k < n; ++k)
+        u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
+    for (unsigned k = 0; k < n; ++k)
+        wet[k] = tape.process(u[k]);
+    for (unsigned k = 0; k < n; ++k)
+        u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
+    for (unsigned k = 0; k < n; ++k)
+        u[k] = std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k];
+    for (unsigned k = 0; k < n; ++k)
+        oversampler.pushHighRate(finiteOrZero(u[k]));
     const float y = finiteOrZero(oversampler.decimate());
 
     // The knock follows Tune and the omni bend (set in refreshDerivedSettings), not the played note.
