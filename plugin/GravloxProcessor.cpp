@@ -29,11 +29,12 @@ juce::String toJuce(std::string_view text)
 }
 
 // A choice parameter's value arrives as its index; everything else is already normalised.
+// Clamped, so that a value outside its range never reaches a slot.
 float normalisedHostValue(const ostrel::ParameterDescriptor& row, float hostValue)
 {
     if (row.discrete && row.steps >= 2)
-        return hostValue / static_cast<float>(row.steps - 1);
-    return hostValue;
+        return ostrel::clampNormalized(hostValue / static_cast<float>(row.steps - 1));
+    return ostrel::clampNormalized(hostValue);
 }
 
 } // namespace

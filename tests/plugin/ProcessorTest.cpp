@@ -210,6 +210,29 @@ TEST_F(ProcessorTest, NonFiniteValuesAndUnknownKeysLeaveEverySlotUnchanged)
         EXPECT_EQ(processor->hostParameterValue(static_cast<ParameterId>(i)).bits(), before[i]) << i;
 }
 
+TEST_F(ProcessorTest, OutOfRangeValuesAreStoredAtTheNearestEnd)
+{
+    struct Case
+    {
+        const char* key;
+        ParameterId id;
+        float arriving;
+        float stored;
+    };
+    const Case cases[] = {
+        {"synth.punch", ParameterId::SynthPunch, 1.5f, 1.0f},
+        {"synth.punch", ParameterId::SynthPunch, -0.25f, 0.0f},
+        {"sequencer.rate", ParameterId::SequencerRate, 9.0f, 1.0f},
+        {"sequencer.rate", ParameterId::SequencerRate, -1.0f, 0.0f},
+        {"sequencer.rate", ParameterId::SequencerRate, 4.0f, 0.8f},
+    };
+    for (const auto& c : cases)
+    {
+        processor->parameterChanged(c.key, c.arriving);
+        EXPECT_FLOAT_EQ(processor->hostParameterValue(c.id).value, c.stored) << c.key << " " << c.arriving;
+    }
+}
+
 TEST_F(ProcessorTest, ChangesCausedByAPatchSubmissionCarryItsGeneration)
 {
     const auto index = ostrel::parameterIndex(ParameterId::SynthPunch);
