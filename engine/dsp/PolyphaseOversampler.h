@@ -61,6 +61,14 @@ struct PolyphaseOversampler
         outputPosition = outputPosition + 1 == taps ? 0 : outputPosition + 1;
     }
 
+    // Pushes each of `count` base-rate inputs and writes its `factor` phases (interpolate(0..factor - 1))
+    // to `highRate`, bit for bit.
+    void upsample(const float* lowRate, std::size_t count, float* highRate) noexcept;
+
+    // Pushes `count` groups of `factor` high-rate samples and writes the decimate() after each group
+    // to `lowRate`, bit for bit. The independent output sums run side by side.
+    void decimateBlock(const float* highRate, std::size_t count, float* lowRate) noexcept;
+
     // Base-rate output once `factor` high-rate samples were pushed.
     float decimate() const noexcept
     {

@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kMaxBlockSize = 4096;
 inline constexpr std::size_t kVoiceCount = 8;
 inline constexpr std::uint32_t kCharacterChainDelay = 23; // whole base-rate samples of the oversampler
 inline constexpr std::uint32_t kIdleAfterSilentSamples = 4096;
+inline constexpr std::uint32_t kMaxRunLength =
+    64; // base-rate samples the chain and output stage take at once
 
 struct PrepareSpec
 {
@@ -109,6 +111,10 @@ class Engine
     float curveValue(const Curve& curve, float time, float keytrackOffset) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;
     float processCharacter(float x) noexcept;
+    // The character chain over `count` (at most kMaxRunLength) samples made with the same settings;
+    // `keys` holds each sample's sidechain input, or is null when there is no input.
+    void processCharacterRun(const float* in, float* out, std::uint32_t count, const float* keys) noexcept;
+    void finishRun(const OutputBuses& buses) noexcept;
     void writeSilence(const OutputBuses& buses, std::uint32_t frames) noexcept;
 
     std::uint32_t collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
@@ -168,6 +174,22 @@ class Engine
     std::uint32_t silentSamples = 0;
     std::uint64_t stealCounter = 0;
     bool configurationDirty = true;
+
+    // Samples whose voices are rendered but whose character chain and output stage are still to
+    // run. A run ends before anything changes the settings it was made with.
+    struct PendingRun
+    {
+        std::uint32_t start = 0; // block index of the first sample
+        std::uint32_t count = 0;
+        bool keyed = false; // the samples have a sidechain input
+        std::array<float, kMaxRunLength> characterInput{};
+        std::array<float, kMaxRunLength> key{};
+        std::array<float, kMaxRunLength> subPath{};
+        std::array<float, kMaxRunLength> transientPath{};
+        std::array<float, kMaxRunLength> character{};
+        std::array<bool, kMaxRunLength> voiceActive{};
+    };
+    PendingRun run;
 
     // Parameter-dependent quantities, refreshed whenever the current parameters change.
     VoiceSettings voiceSettings;

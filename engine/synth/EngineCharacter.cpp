@@ -18,59 +18,56 @@ float finiteOrZero(float x) noexcept
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// Every phase of the newest input at once. Each phase is the same ordered sum as
-// PolyphaseOversampler::interpolate; running the independent sums side by side lets them
-// overlap instead of waiting on one another.
-void interpolateAllPhases(const PolyphaseOversampler& oversampler,
-                          std::array<float, PolyphaseOversampler::kMaxFactor>& phases) noexcept
-{
-    constexpr std::size_t kTaps = PolyphaseOversampler::kTapsPerPhase;
-    const std::uint32_t factor = oversampler.factor;
-    const float* newest = oversampler.inputHistory.data() + oversampler.inputPosition + (kTaps - 1);
-    std::array<float, PolyphaseOversampler::kMaxFactor> sums{};
-    for (std::size_t j = 0; j < kTaps; ++j)
-    {
-        const float x = newest[-static_cast<std::ptrdiff_t>(j)];
-        const float* h = oversampler.coefficients.data() + j * factor;
-        for (std::uint32_t k = 0; k < factor; ++k)
-            sums[k] += h[k] * x;
-    }
-    for (std::uint32_t k = 0; k < factor; ++k)
-        phases[k] = static_cast<float>(factor) * sums[k];
-}
-
 } // namespace
 
 float Engine::processCharacter(float x) noexcept
 {
+    float y = 0.0f;
+    processCharacterRun(&x, &y, 1, inputPresent ? &lastInputSample : nullptr);
+    return y;
+}
+
+// Stage by stage over the whole run: every stage keeps its own state and sees its input in the
+// same order, so this gives the values of one sample after another, while the independent work
+// of neighbouring samples overlaps.
+void Engine::processCharacterRun(const float* in, float* out, std::uint32_t count, const float* keys) noexcept
+{
+    constexpr std::size_t kMaxHighRate = kMaxRunLength * PolyphaseOversampler::kMaxFactor;
     const ChainSettings& s = chainSettings;
+    const std::size_t factor = oversampler.factor;
+    const std::size_t n = count * factor;
 
-    oversampler.pushLowRate(x);
-    std::array<float, PolyphaseOversampler::kMaxFactor> u;
-    interpolateAllPhases(oversampler, u);
-    const unsigned n = oversampler.factor;
-    // Stage by stage: every stage keeps its own state, so running all phases through one stage
-    // before the next gives the same values and lets the independent ones overlap.
+    std::array<float, kMaxHighRate> u;
+    std::array<float, kMaxHighRate> wet;
+    oversampler.upsample(in, count, u.data());
     saturator.processBlock(u.data(), n, s.saturatorDrive, s.saturatorBias);
-    std::array<float, PolyphaseOversampler::kMaxFactor> wet;
     // The compressor runs even when its share is 0, so its state follows the signal.
-    compressor.processBlock(u.data(), wet.data(), n, lastInputSample, inputPresent);
-    for (unsigned k = 0; k < n; ++k)
+    if (keys != nullptr)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            compressor.processBlock(u.data() + i * factor, wet.data() + i * factor, factor, keys[i], true);
+    }
+    else
+    {
+        compressor.processBlock(u.data(), wet.data(), n, 0.0f, false);
+    }
+    for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
-    for (unsigned k = 0; k < n; ++k)
-        wet[k] = tape.process(u[k]);
-    for (unsigned k = 0; k < n; ++k)
+    tape.processBlock(u.data(), wet.data(), n);
+    for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
-    for (unsigned k = 0; k < n; ++k)
-        u[k] = std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k];
-    for (unsigned k = 0; k < n; ++k)
-        oversampler.pushHighRate(finiteOrZero(u[k]));
-    const float y = finiteOrZero(oversampler.decimate());
+    for (std::size_t k = 0; k < n; ++k)
+        u[k] = finiteOrZero(std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
+    oversampler.decimateBlock(u.data(), count, out);
 
-    // The knock follows Tune and the omni bend (set in refreshDerivedSettings), not the played note.
-    const float knock = knockResonator.process(y);
-    const float low = presenceFilter.process(y);
-    return (s.lowGain * low + s.presenceGain * y) + knock * s.knockLevel * kKnockShare;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const float y = finiteOrZero(out[i]);
+        // The knock follows Tune and the omni bend (set in refreshDerivedSettings), not the played note.
+        const float knock = knockResonator.process(y);
+        const float low = presenceFilter.process(y);
+        out[i] = (s.lowGain * low + s.presenceGain * y) + knock * s.knockLevel * kKnockShare;
+    }
 }
 
 } // namespace ostrel

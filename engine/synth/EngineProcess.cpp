@@ -79,17 +79,28 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
         return;
     }
 
+    // Voices are rendered sample by sample; the character chain and the output stage follow in
+    // runs of samples that share their settings.
+    run.count = 0;
     std::uint32_t nextEvent = 0;
     for (std::uint32_t i = 0; i < frames; ++i)
     {
         while (nextEvent < eventCount && events[nextEvent].sampleOffset == i)
+        {
+            finishRun(buses);
             dispatch(events[nextEvent++]);
+        }
 
         const bool rampRan = advanceRamps();
         if (rampRan || configurationDirty)
+        {
+            finishRun(buses);
             updateProcessingConfiguration();
+        }
 
         readInput(input, i);
+        if (run.count > 0 && inputPresent != run.keyed)
+            finishRun(buses);
 
         float sumSub = 0.0f;
         float sumCharacter = 0.0f;
@@ -106,16 +117,47 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
             anyVoiceActive = anyVoiceActive || voice.active;
         }
 
-        const float subPath = subDelay.process(sumSub);
-        const float transientPath = transientDelay.process(sumTransient);
-        const float character = processCharacter(sumTransient * kTransientIntoCharacter + sumCharacter);
+        if (run.count == 0)
+        {
+            run.start = i;
+            run.keyed = inputPresent;
+        }
+        const std::uint32_t r = run.count++;
+        run.subPath[r] = subDelay.process(sumSub);
+        run.transientPath[r] = transientDelay.process(sumTransient);
+        run.characterInput[r] = sumTransient * kTransientIntoCharacter + sumCharacter;
+        run.key[r] = lastInputSample;
+        run.voiceActive[r] = anyVoiceActive;
+        if (run.count == kMaxRunLength)
+            finishRun(buses);
+    }
+    finishRun(buses);
+}
 
-        const ChainSettings& s = chainSettings;
-        const float mix = (s.subMixGain * subPath + character) + transientPath;
-        float y = outputDcBlocker.process(mix);
-        // The normaliser keeps the clipper's small-signal gain near 1 at every drive.
-        y = std::tanh(y * s.clipDrive) / s.clipNormalizer;
-        y = s.outputGain * y;
+void Engine::finishRun(const OutputBuses& buses) noexcept
+{
+    const std::uint32_t count = run.count;
+    if (count == 0)
+        return;
+    run.count = 0;
+    processCharacterRun(run.characterInput.data(), run.character.data(), count,
+                        run.keyed ? run.key.data() : nullptr);
+
+    const ChainSettings& s = chainSettings;
+    std::array<float, kMaxRunLength> main;
+    for (std::uint32_t r = 0; r < count; ++r)
+    {
+        const float mix = (s.subMixGain * run.subPath[r] + run.character[r]) + run.transientPath[r];
+        main[r] = outputDcBlocker.process(mix);
+    }
+    // The normaliser keeps the clipper's small-signal gain near 1 at every drive.
+    for (std::uint32_t r = 0; r < count; ++r)
+        main[r] = std::tanh(main[r] * s.clipDrive) / s.clipNormalizer;
+
+    for (std::uint32_t r = 0; r < count; ++r)
+    {
+        const std::uint32_t i = run.start + r;
+        float y = s.outputGain * main[r];
         y = mainLimiter.process(y);
         if (!std::isfinite(y))
             y = 0.0f;
@@ -123,15 +165,15 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
         buses.main.right[i] = y;
 
         // Stem limiters are disabled: pure delays matching the main limiter's lookahead.
-        const float subStem = subLimiter.process(subPath);
-        const float characterStem = characterDcBlocker.process(characterLimiter.process(character));
-        const float transientStem = transientLimiter.process(transientPath);
+        const float subStem = subLimiter.process(run.subPath[r]);
+        const float characterStem = characterDcBlocker.process(characterLimiter.process(run.character[r]));
+        const float transientStem = transientLimiter.process(run.transientPath[r]);
         writeSample(buses.cleanSub, i, subStem);
         writeSample(buses.character, i, characterStem);
         writeSample(buses.transient, i, transientStem);
 
         const bool loud = isLoud(y) || isLoud(subStem) || isLoud(characterStem) || isLoud(transientStem);
-        if (loud || anyVoiceActive)
+        if (loud || run.voiceActive[r])
             silentSamples = 0;
         else if (silentSamples < std::numeric_limits<std::uint32_t>::max())
             ++silentSamples;

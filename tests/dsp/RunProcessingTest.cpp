@@ -1,6 +1,7 @@
 // The run-at-a-time forms must give exactly the per-sample results, for every run length.
 #include "dsp/AdaaSaturator.h"
 #include "dsp/AnalogCompressor.h"
+#include "dsp/PolyphaseOversampler.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,46 @@ TEST(RunProcessing, CompressorRunsMatchSingleSamples)
             }
             EXPECT_EQ(bits(block.gainReductionDb), bits(single.gainReductionDb));
             EXPECT_EQ(bits(block.envelope), bits(single.envelope));
+        }
+    }
+}
+
+TEST(RunProcessing, OversamplerRunsMatchSingleSamples)
+{
+    const std::vector<float> x = awkwardSignal();
+    for (const Quality quality : {Quality::Preview, Quality::Standard, Quality::Ultra})
+    {
+        for (const std::size_t run : kRunLengths)
+        {
+            PolyphaseOversampler single;
+            single.prepare(quality);
+            PolyphaseOversampler block = single;
+            const std::size_t factor = single.factor;
+            std::vector<float> highRate(run * factor);
+            std::vector<float> y(run);
+            for (std::size_t start = 0; start < x.size(); start += run)
+            {
+                const std::size_t n = std::min(run, x.size() - start);
+                block.upsample(x.data() + start, n, highRate.data());
+                // Something nonlinear between the two, as in the character chain.
+                for (float& u : highRate)
+                    u = std::isfinite(u) ? std::tanh(3.0f * u) : 0.0f;
+                block.decimateBlock(highRate.data(), n, y.data());
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    single.pushLowRate(x[start + i]);
+                    for (unsigned k = 0; k < factor; ++k)
+                    {
+                        const float u = single.interpolate(k);
+                        ASSERT_EQ(bits(highRate[i * factor + k]),
+                                  bits(std::isfinite(u) ? std::tanh(3.0f * u) : 0.0f))
+                            << "factor " << factor << " run " << run << " sample " << start + i;
+                        single.pushHighRate(highRate[i * factor + k]);
+                    }
+                    ASSERT_EQ(bits(y[i]), bits(single.decimate()))
+                        << "factor " << factor << " run " << run << " sample " << start + i;
+                }
+            }
         }
     }
 }
