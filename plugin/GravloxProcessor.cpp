@@ -127,13 +127,6 @@ void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     buffer.clear();
 }
 
-void GravloxProcessor::getStateInformation(juce::MemoryBlock& dest)
-{
-    dest.reset();
-}
-
-void GravloxProcessor::setStateInformation(const void*, int) {}
-
 juce::AudioProcessorEditor* GravloxProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);

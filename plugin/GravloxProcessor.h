@@ -5,6 +5,7 @@
 #include "plugin/AuditionQueue.h"
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
+#include "plugin/PluginSoundStatus.h"
 #include "state/PatchReader.h"
 #include "synth/Engine.h"
 #include "synth/Event.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +52,17 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
+
+    // Makes `state` the current patch and hands it to the audio thread. `recover` marks a
+    // replacement the user chose or the host restored, which may end a retained failure;
+    // `notifyHost` pushes the patch's values into the host parameters; `expectedRevision` is
+    // the revision a recovery confirmation was opened with. On refusal nothing changes.
+    bool enqueuePatchState(const ostrel::PatchState& state, juce::String* error, bool recover,
+                           bool notifyHost, std::optional<std::uint64_t> expectedRevision);
+    PluginSoundStatus soundStatus() const;
+    // The current patch with the host's later parameter changes, as the user hears it.
+    ostrel::PatchState snapshotForExport() const;
+    juce::String factoryPresetName(std::size_t index) const;
 
     // Records a host or editor change of a parameter; called on whichever thread made it.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
@@ -91,6 +104,9 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
 
   private:
     static BusesProperties busesProperties();
+
+    void retainFailedHostState(const void* data, int size, const ostrel::StateRestoreResult& result);
+    void mergedSnapshot(ostrel::PatchState& out) const;
 
     // Members in this order; they are destroyed in reverse.
     ostrel::Engine engine;
