@@ -1,6 +1,7 @@
 #include "dsp/PolyphaseOversampler.h"
 
 #include "dsp/BlackmanHarris.h"
+#include "dsp/FloatLanes.h"
 
 #include <cmath>
 
@@ -55,44 +56,99 @@ void PolyphaseOversampler::reset() noexcept
     outputPosition = 0;
 }
 
+namespace
+{
+
+constexpr std::size_t kTaps = PolyphaseOversampler::kTapsPerPhase;
+constexpr std::size_t kOldGroups = kTaps - 1; // groups of earlier samples a decimation reaches back
+constexpr std::size_t kDecimateChunk = 64;    // outputs per pass
+constexpr std::size_t kLanes = 8;             // outputs summed side by side
+
+// Every phase of the newest input at once: each is the ordered sum of interpolate(), and the
+// phases' sums are independent of one another. V groups of four phases.
+template <std::size_t V>
+void interpolatePhases(const float* coefficients, const float* newest, float* phases) noexcept
+{
+    constexpr std::size_t F = 4 * V;
+    Float4 sums[V] = {};
+    for (std::size_t j = 0; j < kTaps; ++j)
+    {
+        const Float4 x = broadcastFloat4(newest[-static_cast<std::ptrdiff_t>(j)]);
+        for (std::size_t v = 0; v < V; ++v)
+            sums[v] = sums[v] + loadFloat4(coefficients + j * F + 4 * v) * x;
+    }
+    const Float4 gain = broadcastFloat4(static_cast<float>(F));
+    for (std::size_t v = 0; v < V; ++v)
+        storeFloat4(phases + 4 * v, gain * sums[v]);
+}
+
+// Groups of F high-rate samples laid out as phase[d][g] (group g, position d in the group):
+// the 23 groups before the pass, then one group per output.
+using PhaseRows =
+    std::array<std::array<float, kOldGroups + kDecimateChunk>, PolyphaseOversampler::kMaxFactor>;
+
+// Output n sums taps i = 0, 1, ... of the samples counted back from the last one of its group
+// (group 23 + n). Tap i = F m + r reads phase[F - 1 - r][23 + n - m], so neighbouring outputs
+// read neighbouring elements: their sums share instructions while each keeps its own order.
+template <std::size_t F>
+void decimateGroups(const float* coefficients, const PhaseRows& phase, std::size_t count, float* out) noexcept
+{
+    constexpr std::size_t kVectors = kLanes / 4;
+    std::size_t n0 = 0;
+    for (; n0 + kLanes <= count; n0 += kLanes)
+    {
+        Float4 sums[kVectors] = {};
+        for (std::size_t m = 0; m < kTaps; ++m)
+        {
+            for (std::size_t r = 0; r < F; ++r)
+            {
+                const Float4 c = broadcastFloat4(coefficients[m * F + r]);
+                const float* x = phase[F - 1 - r].data() + (kOldGroups + n0 - m);
+                for (std::size_t v = 0; v < kVectors; ++v)
+                    sums[v] = sums[v] + c * loadFloat4(x + 4 * v);
+            }
+        }
+        for (std::size_t v = 0; v < kVectors; ++v)
+            storeFloat4(out + n0 + 4 * v, sums[v]);
+    }
+    for (; n0 < count; ++n0)
+    {
+        float sum = 0.0f;
+        for (std::size_t m = 0; m < kTaps; ++m)
+            for (std::size_t r = 0; r < F; ++r)
+                sum += coefficients[m * F + r] * phase[F - 1 - r][kOldGroups + n0 - m];
+        out[n0] = sum;
+    }
+}
+
+} // namespace
+
 void PolyphaseOversampler::upsample(const float* lowRate, std::size_t count, float* highRate) noexcept
 {
     for (std::size_t n = 0; n < count; ++n, highRate += factor)
     {
         pushLowRate(lowRate[n]);
-        // Every phase at once: each is the ordered sum of interpolate(), and the phases' sums are
-        // independent of one another.
         const float* newest = inputHistory.data() + inputPosition + (kTapsPerPhase - 1);
-        std::array<float, kMaxFactor> sums{};
-        for (std::size_t j = 0; j < kTapsPerPhase; ++j)
+        switch (factor)
         {
-            const float x = newest[-static_cast<std::ptrdiff_t>(j)];
-            const float* h = coefficients.data() + j * factor;
-            for (std::uint32_t k = 0; k < factor; ++k)
-                sums[k] += h[k] * x;
+        case 4:
+            interpolatePhases<1>(coefficients.data(), newest, highRate);
+            break;
+        case 8:
+            interpolatePhases<2>(coefficients.data(), newest, highRate);
+            break;
+        default:
+            for (unsigned k = 0; k < factor; ++k)
+                highRate[k] = interpolate(k);
+            break;
         }
-        for (std::uint32_t k = 0; k < factor; ++k)
-            highRate[k] = static_cast<float>(factor) * sums[k];
     }
 }
 
-namespace
-{
-
-constexpr std::size_t kDecimateChunk = 64; // outputs per pass
-constexpr std::size_t kLanes = 8;          // outputs summed side by side
-
-} // namespace
-
-// Output n sums taps i = 0, 1, ... of the high-rate samples counted back from the last one of
-// its group. With the samples laid out as phase[d][g] (group g, position d in the group), tap
-// i = factor m + r reads phase[factor - 1 - r][newestGroup(n) - m], so neighbouring outputs read
-// neighbouring elements and their sums can share instructions while each keeps its own order.
 void PolyphaseOversampler::decimateBlock(const float* highRate, std::size_t count, float* lowRate) noexcept
 {
-    constexpr std::size_t kOldGroups = kTapsPerPhase - 1;
     const std::size_t f = factor;
-    if (taps != kTapsPerPhase * f || f == 0 || f > kMaxFactor)
+    if (taps != kTapsPerPhase * f || (f != 2 && f != 4 && f != 8))
     {
         for (std::size_t n = 0; n < count; ++n)
         {
@@ -106,7 +162,7 @@ void PolyphaseOversampler::decimateBlock(const float* highRate, std::size_t coun
     while (count > 0)
     {
         const std::size_t chunk = count < kDecimateChunk ? count : kDecimateChunk;
-        std::array<std::array<float, kOldGroups + kDecimateChunk>, kMaxFactor> phase;
+        PhaseRows phase;
         // The newest taps - factor pushed samples fill the first 23 groups, oldest first.
         const float* newest = outputHistory.data() + outputPosition + (taps - 1);
         for (std::size_t g = 0; g < kOldGroups; ++g)
@@ -116,31 +172,12 @@ void PolyphaseOversampler::decimateBlock(const float* highRate, std::size_t coun
             for (std::size_t d = 0; d < f; ++d)
                 phase[d][kOldGroups + n] = highRate[n * f + d];
 
-        std::size_t n0 = 0;
-        for (; n0 + kLanes <= chunk; n0 += kLanes)
-        {
-            std::array<float, kLanes> sums{};
-            for (std::size_t m = 0; m < kTapsPerPhase; ++m)
-            {
-                for (std::size_t r = 0; r < f; ++r)
-                {
-                    const float c = coefficients[m * f + r];
-                    const float* x = phase[f - 1 - r].data() + (kOldGroups + n0 - m);
-                    for (std::size_t l = 0; l < kLanes; ++l)
-                        sums[l] += c * x[l];
-                }
-            }
-            for (std::size_t l = 0; l < kLanes; ++l)
-                lowRate[n0 + l] = sums[l];
-        }
-        for (; n0 < chunk; ++n0)
-        {
-            float sum = 0.0f;
-            for (std::size_t m = 0; m < kTapsPerPhase; ++m)
-                for (std::size_t r = 0; r < f; ++r)
-                    sum += coefficients[m * f + r] * phase[f - 1 - r][kOldGroups + n0 - m];
-            lowRate[n0] = sum;
-        }
+        if (f == 2)
+            decimateGroups<2>(coefficients.data(), phase, chunk, lowRate);
+        else if (f == 4)
+            decimateGroups<4>(coefficients.data(), phase, chunk, lowRate);
+        else
+            decimateGroups<8>(coefficients.data(), phase, chunk, lowRate);
 
         for (std::size_t k = 0; k < chunk * f; ++k)
             pushHighRate(highRate[k]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FloatLanes.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -37,13 +39,17 @@ struct TruePeakEstimator
     {
         push(x);
         const float* newest = history.data() + position + (kTapsPerPhase - 1);
+        // The four phases' sums side by side (element 4 j + p is tap j of phase p), each in tap order.
+        Float4 sums{};
+        for (std::size_t j = 0; j < kTapsPerPhase; ++j)
+            sums = sums + loadFloat4(coefficients.data() + kPhases * j) *
+                              broadcastFloat4(newest[-static_cast<std::ptrdiff_t>(j)]);
+        float phaseSums[kPhases];
+        storeFloat4(phaseSums, sums);
         float peak = std::fabs(x);
         for (std::size_t p = 0; p < kPhases; ++p)
         {
-            float sum = 0.0f;
-            for (std::size_t j = 0; j < kTapsPerPhase; ++j)
-                sum += coefficients[kPhases * j + p] * newest[-static_cast<std::ptrdiff_t>(j)];
-            const float magnitude = std::fabs(4.0f * sum);
+            const float magnitude = std::fabs(4.0f * phaseSums[p]);
             peak = magnitude > peak ? magnitude : peak;
         }
         return peak;

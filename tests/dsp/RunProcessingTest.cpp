@@ -2,6 +2,7 @@
 #include "dsp/AdaaSaturator.h"
 #include "dsp/AnalogCompressor.h"
 #include "dsp/PolyphaseOversampler.h"
+#include "dsp/TruePeakEstimator.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,28 @@ TEST(RunProcessing, OversamplerRunsMatchSingleSamples)
                 }
             }
         }
+    }
+}
+
+TEST(RunProcessing, TruePeakPhasesSideBySideMatchThePlainSums)
+{
+    TruePeakEstimator estimator;
+    estimator.design();
+    std::vector<float> history(TruePeakEstimator::kTapsPerPhase, 0.0f); // newest first
+    for (const float x : awkwardSignal())
+    {
+        history.insert(history.begin(), x);
+        history.pop_back();
+        float expected = std::fabs(x);
+        for (std::size_t p = 0; p < TruePeakEstimator::kPhases; ++p)
+        {
+            float sum = 0.0f;
+            for (std::size_t j = 0; j < TruePeakEstimator::kTapsPerPhase; ++j)
+                sum += estimator.coefficients[TruePeakEstimator::kPhases * j + p] * history[j];
+            const float magnitude = std::fabs(4.0f * sum);
+            expected = magnitude > expected ? magnitude : expected;
+        }
+        ASSERT_EQ(bits(estimator.process(x)), bits(expected));
     }
 }
 
