@@ -72,9 +72,11 @@ float LookaheadLimiter::process(float x) noexcept
     float out = x;
     if (lookahead > 0)
     {
-        out = delayLine[(writeIndex + kDelayCapacity - lookahead) % kDelayCapacity];
+        // writeIndex < kDelayCapacity and lookahead < kDelayCapacity: one wrap at most.
+        const std::uint32_t readIndex = writeIndex + kDelayCapacity - lookahead;
+        out = delayLine[readIndex >= kDelayCapacity ? readIndex - kDelayCapacity : readIndex];
         delayLine[writeIndex] = x;
-        writeIndex = (writeIndex + 1) % kDelayCapacity;
+        writeIndex = writeIndex + 1 == kDelayCapacity ? 0 : writeIndex + 1;
     }
 
     if (!enabled)
