@@ -40,11 +40,11 @@ float modulationTerm(float phase, float depth, float scale) noexcept
 // Bounds a hysteresis value; NaN (a broken input sample) becomes `fallback` so the state recovers.
 float bounded(float value, float limit, float fallback) noexcept
 {
-    if (value > limit)
-        return limit;
-    if (value < -limit)
-        return -limit;
-    return value == value ? value : fallback;
+    // NaN is tested first, as a branch that is never taken in normal use: a select would put
+    // the test on the hysteresis recursion's critical path.
+    if (std::isnan(value))
+        return fallback;
+    return value > limit ? limit : (value < -limit ? -limit : value);
 }
 
 } // namespace

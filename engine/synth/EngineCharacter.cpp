@@ -53,11 +53,15 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
-    tape.processBlock(u.data(), wet.data(), n);
+    const auto translate = [&](std::size_t k)
+    { u[k] = finiteOrZero(std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]); };
     for (std::size_t k = 0; k < n; ++k)
-        u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
-    for (std::size_t k = 0; k < n; ++k)
-        u[k] = finiteOrZero(std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
+    {
+        u[k] = u[k] * s.tapeDry + tape.process(u[k]) * s.tapeWet;
+        if (k > 0)
+            translate(k - 1);
+    }
+    translate(n - 1);
     oversampler.decimateBlock(u.data(), count, out);
 
     for (std::uint32_t i = 0; i < count; ++i)
