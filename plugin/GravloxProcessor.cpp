@@ -117,16 +117,6 @@ void GravloxProcessor::parameterChanged(const juce::String& parameterID, float n
     hostParameterValues[index].store({value, generation});
 }
 
-void GravloxProcessor::prepareToPlay(double, int) {}
-
-void GravloxProcessor::releaseResources() {}
-
-void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
-
 juce::AudioProcessorEditor* GravloxProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);

@@ -108,6 +108,19 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     void retainFailedHostState(const void* data, int size, const ostrel::StateRestoreResult& result);
     void mergedSnapshot(ostrel::PatchState& out) const;
 
+    // The block path, in ProcessorAudio.cpp.
+    void renderMuted(juce::AudioBuffer<float>& buffer) noexcept;
+    void takeOverPatch() noexcept;
+    void takeOverParameters() noexcept;
+    void collectBlockEvents(const juce::MidiBuffer& midi, std::uint32_t frames) noexcept;
+    bool appendBlockEvent(const ostrel::Event& event) noexcept;
+    ostrel::TransportSnapshot blockTransport(std::uint32_t frames) noexcept;
+    ostrel::TransportSnapshot localTransport(std::uint32_t frames, double sampleRate) noexcept;
+    void publishPlayhead(const ostrel::TransportSnapshot& transport, std::uint32_t frames) noexcept;
+    void renderChunks(juce::AudioBuffer<float>& buffer, const ostrel::TransportSnapshot& transport,
+                      std::uint32_t frames) noexcept;
+    void meter(const juce::AudioBuffer<float>& buffer) noexcept;
+
     // Members in this order; they are destroyed in reverse.
     ostrel::Engine engine;
     ostrel::LocalClock localClock;

@@ -281,23 +281,6 @@ TEST_F(ProcessorTest, ChangesCausedByAPatchSubmissionCarryItsGeneration)
     EXPECT_EQ(gravlox::stateParameterNotification.processor, nullptr);
 }
 
-TEST_F(ProcessorTest, ProcessBlockWritesSilence)
-{
-    processor->prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 0.5f, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 36, 1.0f), 0);
-
-    processor->processBlock(buffer, midi);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(buffer.getSample(channel, i), 0.0f);
-    processor->releaseResources();
-}
-
 TEST(ProcessorFactory, CreatesAnAlignedProcessor)
 {
     std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
