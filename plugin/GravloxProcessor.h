@@ -165,5 +165,8 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
   private:
     bool mutedResetDone = false;
 
+    // Lets tests look at what the audio thread has applied.
+    friend struct GravloxProcessorTestAccess;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxProcessor)
 };

@@ -6,9 +6,11 @@
 #include "presets/FactoryPresets.h"
 #include "state/PatchReader.h"
 #include "state/PatchWriter.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +25,7 @@ namespace
 using ostrel::ParameterId;
 using ostrel::PatchState;
 using ostrel::StateRestoreStatus;
+using Access = GravloxProcessorTestAccess;
 
 constexpr const char* kUnreadableText =
     "This project's plug-in state could not be read. The original state is retained and output is muted. "
@@ -560,6 +563,65 @@ TEST_F(HostStateTest, ARetentionDuringHostNotificationEndsTheSubmission)
     EXPECT_EQ(host.calls, 3);
     expectRetained(garbage);
     EXPECT_EQ(processor->soundStatus().message, kUnreadableText);
+}
+
+std::unique_ptr<ostrel::RealtimePatchState> realtimePart(const PatchState& patch)
+{
+    auto part = std::make_unique<ostrel::RealtimePatchState>();
+    ostrel::copyRealtimePatchState(patch, *part);
+    return part;
+}
+
+// The largest absolute sample of a few blocks that start with a note.
+float peakOfANote(GravloxProcessor& p)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(120)), 0);
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        peak = std::max({peak, buffer.getMagnitude(0, 0, 512), buffer.getMagnitude(1, 0, 512)});
+    }
+    return peak;
+}
+
+TEST_F(HostStateTest, OnlyTheNewestOfSeveralSubmissionsReachesTheEngine)
+{
+    processor->prepareToPlay(48000.0, 512);
+    for (const std::size_t index : {5u, 6u, 7u})
+        ASSERT_TRUE(submit(*preset(index), nullptr, false, index == 6));
+    peakOfANote(*processor);
+
+    const auto& engine = Access::engine(*processor);
+    EXPECT_TRUE(*realtimePart(engine.patchState()) == *realtimePart(*preset(7)));
+    EXPECT_EQ(Access::appliedGeneration(*processor), processor->currentParameterGeneration());
+
+    // A value the host moves now belongs to the applied patch and reaches the engine.
+    setFromHost(ParameterId::ToneKnock, 0.8125f);
+    peakOfANote(*processor);
+    EXPECT_EQ(engine.patchState().parameters[ostrel::parameterIndex(ParameterId::ToneKnock)], 0.8125f);
+
+    ASSERT_TRUE(submit(*preset(8), nullptr, false, false));
+    peakOfANote(*processor);
+    EXPECT_TRUE(*realtimePart(engine.patchState()) == *realtimePart(*preset(8)));
+}
+
+TEST_F(HostStateTest, SilentWhileRetainedAndAudibleAgainAfterRecovery)
+{
+    processor->prepareToPlay(48000.0, 512);
+    EXPECT_GT(peakOfANote(*processor), 0.01f);
+
+    restore(randomBytes(200, 9));
+    EXPECT_EQ(peakOfANote(*processor), 0.0f);
+
+    const auto patch = preset(17);
+    restore(ostrel::serializeState(*patch));
+    EXPECT_GT(peakOfANote(*processor), 0.01f);
+    EXPECT_TRUE(*realtimePart(Access::engine(*processor).patchState()) == *realtimePart(*patch));
 }
 
 TEST_F(HostStateTest, FactoryPresetNamesAreReadAsUtf8)
