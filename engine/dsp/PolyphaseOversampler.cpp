@@ -148,7 +148,8 @@ void PolyphaseOversampler::upsample(const float* lowRate, std::size_t count, flo
 void PolyphaseOversampler::decimateBlock(const float* highRate, std::size_t count, float* lowRate) noexcept
 {
     const std::size_t f = factor;
-    if (taps != kTapsPerPhase * f || (f != 2 && f != 4 && f != 8))
+    // Fewer outputs than lanes (a run of one sample while parameters glide) are not worth laying out.
+    if (count < kLanes || taps != kTapsPerPhase * f || (f != 2 && f != 4 && f != 8))
     {
         for (std::size_t n = 0; n < count; ++n)
         {

@@ -36,6 +36,18 @@ float accentGainFor(const Event& event) noexcept
     return event.accent > 0.5f ? kAccentGain : 1.0f;
 }
 
+// fmod(phase, 2 pi) for the oscillator phase. Below 2 pi (and not negative) fmod returns the phase
+// itself; in [2 pi, 4 pi) it returns phase - 2 pi, which the subtraction gives exactly there
+// (Sterbenz). Anything else goes to fmod.
+float wrapOscillatorPhase(float phase) noexcept
+{
+    if (phase >= 0.0f && phase < mapping::kTwoPi)
+        return phase;
+    if (phase >= mapping::kTwoPi && phase < 2.0f * mapping::kTwoPi)
+        return phase - mapping::kTwoPi;
+    return std::fmod(phase, mapping::kTwoPi);
+}
+
 // Fires the phase-lock points of one curve that the normalised time crossed on this sample.
 bool firePhaseLocks(const Curve& curve, std::uint32_t firstBit, float previousTime, float t,
                     std::uint32_t& fired) noexcept
@@ -184,7 +196,7 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
     frequency =
         frequency < kMinimumFrequencyHz ? kMinimumFrequencyHz : std::min(frequency, s.maximumFrequency);
     voice.frequency = frequency;
-    voice.phase = std::fmod(voice.phase + frequency * mapping::kTwoPi * dt, mapping::kTwoPi);
+    voice.phase = wrapOscillatorPhase(voice.phase + frequency * mapping::kTwoPi * dt);
 
     // Envelope
     const float amp = std::max(curveValue(patch.amplitudeCurve, t, 0.0f), 0.0f);
