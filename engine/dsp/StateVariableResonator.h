@@ -32,10 +32,18 @@ struct StateVariableResonator
     // Cheap enough for every sample; never touches the states. Q below 0.1 counts as 0.1.
     void set(float frequencyHz, float q) noexcept
     {
-        const float fc = clampCutoffHz(sampleRate, frequencyHz);
-        g = std::tan((3.1415927f * fc) / static_cast<float>(sampleRate));
-        k = 1.0f / atLeast(q, 0.1f);
+        g = gainFor(frequencyHz);
+        setQ(q);
     }
+
+    // The g that set() derives for a frequency (clamped to 1 Hz .. 0.45 fs).
+    float gainFor(float frequencyHz) const noexcept
+    {
+        const float fc = clampCutoffHz(sampleRate, frequencyHz);
+        return std::tan((3.1415927f * fc) / static_cast<float>(sampleRate));
+    }
+
+    void setQ(float q) noexcept { k = 1.0f / atLeast(q, 0.1f); }
 
     float process(float x) noexcept
     {

@@ -108,8 +108,10 @@ class Engine
     void trigger(const Event& event) noexcept;
     void release(const Event& event) noexcept;
     float scaleSnappedNote(float note) const noexcept;
-    float curveValue(const Curve& curve, float time, float keytrackOffset) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;
+    // Renders up to `count` (at most kMaxRunLength) samples of a voice into `out`; returns how many
+    // it rendered: fewer when the voice ends on the way, none when it is idle.
+    std::uint32_t renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOutput* out) noexcept;
     float processCharacter(float x) noexcept;
     // The character chain over `count` (at most kMaxRunLength) samples made with the same settings;
     // `keys` holds each sample's sidechain input, or is null when there is no input.
@@ -123,7 +125,9 @@ class Engine
     void dispatch(const Event& event) noexcept;
     void startRamp(std::uint32_t index, float target) noexcept;
     bool advanceRamps() noexcept;
-    void readInput(const AudioBlock& input, std::uint32_t i) noexcept;
+    // Reads sample i of the input; true when its envelope just crossed the trigger threshold.
+    bool readInput(const AudioBlock& input, std::uint32_t i) noexcept;
+    void triggerFromInput(std::uint32_t i) noexcept;
     void refreshDerivedSettings() noexcept;
     void clearVoice(Voice& voice) const noexcept;
 
@@ -175,8 +179,8 @@ class Engine
     std::uint64_t stealCounter = 0;
     bool configurationDirty = true;
 
-    // Samples whose voices are rendered but whose character chain and output stage are still to
-    // run. A run ends before anything changes the settings it was made with.
+    // Samples whose voices, character chain and output stage are still to run. A run ends before
+    // anything changes the settings or the voices it was made with.
     struct PendingRun
     {
         std::uint32_t start = 0; // block index of the first sample

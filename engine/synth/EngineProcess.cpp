@@ -79,8 +79,8 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
         return;
     }
 
-    // Voices are rendered sample by sample; the character chain and the output stage follow in
-    // runs of samples that share their settings.
+    // Events, ramps and the input are taken sample by sample; voices, the character chain and the
+    // output stage follow in runs of samples that share their settings and voices.
     run.count = 0;
     std::uint32_t nextEvent = 0;
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -98,36 +98,20 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
             updateProcessingConfiguration();
         }
 
-        readInput(input, i);
+        if (readInput(input, i))
+        {
+            finishRun(buses);
+            triggerFromInput(i);
+        }
         if (run.count > 0 && inputPresent != run.keyed)
             finishRun(buses);
-
-        float sumSub = 0.0f;
-        float sumCharacter = 0.0f;
-        float sumTransient = 0.0f;
-        bool anyVoiceActive = false;
-        for (Voice& voice : voices)
-        {
-            if (!voice.active)
-                continue;
-            const VoiceOutput out = renderVoice(voice);
-            sumSub += out.sub;
-            sumCharacter += out.character;
-            sumTransient += out.transient;
-            anyVoiceActive = anyVoiceActive || voice.active;
-        }
 
         if (run.count == 0)
         {
             run.start = i;
             run.keyed = inputPresent;
         }
-        const std::uint32_t r = run.count++;
-        run.subPath[r] = subDelay.process(sumSub);
-        run.transientPath[r] = transientDelay.process(sumTransient);
-        run.characterInput[r] = sumTransient * kTransientIntoCharacter + sumCharacter;
-        run.key[r] = lastInputSample;
-        run.voiceActive[r] = anyVoiceActive;
+        run.key[run.count++] = lastInputSample;
         if (run.count == kMaxRunLength)
             finishRun(buses);
     }
@@ -140,6 +124,31 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
     if (count == 0)
         return;
     run.count = 0;
+
+    // Voices in index order, so every sample's sums add them in the same order as ever.
+    std::array<float, kMaxRunLength> sumSub{};
+    std::array<float, kMaxRunLength> sumCharacter{};
+    std::array<float, kMaxRunLength> sumTransient{};
+    run.voiceActive.fill(false);
+    std::array<VoiceOutput, kMaxRunLength> voiceOut;
+    for (Voice& voice : voices)
+    {
+        const std::uint32_t rendered = renderVoiceRun(voice, count, voiceOut.data());
+        for (std::uint32_t r = 0; r < rendered; ++r)
+        {
+            sumSub[r] += voiceOut[r].sub;
+            sumCharacter[r] += voiceOut[r].character;
+            sumTransient[r] += voiceOut[r].transient;
+            // Active after the sample: all but the last rendered one, which ended the voice if it stopped.
+            run.voiceActive[r] = run.voiceActive[r] || r + 1 < rendered || voice.active;
+        }
+    }
+    for (std::uint32_t r = 0; r < count; ++r)
+    {
+        run.subPath[r] = subDelay.process(sumSub[r]);
+        run.transientPath[r] = transientDelay.process(sumTransient[r]);
+        run.characterInput[r] = sumTransient[r] * kTransientIntoCharacter + sumCharacter[r];
+    }
     processCharacterRun(run.characterInput.data(), run.character.data(), count,
                         run.keyed ? run.key.data() : nullptr);
 
@@ -324,13 +333,13 @@ bool Engine::advanceRamps() noexcept
     return true;
 }
 
-void Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept
+bool Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept
 {
     if (i >= input.frames || input.inputLeft == nullptr)
     {
         lastInputSample = 0.0f;
         inputPresent = false;
-        return;
+        return false;
     }
     inputPresent = true;
     float x =
@@ -341,18 +350,21 @@ void Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept
     lastInputSample = x;
     inputEnvelope = std::max(inputEnvelope * kInputEnvelopeDecay, std::fabs(x));
     const bool above = inputEnvelope > kInputTriggerThreshold;
-    if (above && !inputAbove)
-    {
-        Event note;
-        note.kind = EventKind::NoteOn;
-        note.sampleOffset = i;
-        note.note = 36;
-        note.channel = 0;
-        note.value = std::min(inputEnvelope, 1.0f);
-        note.accent = 0.0f;
-        trigger(note);
-    }
+    const bool crossed = above && !inputAbove;
     inputAbove = above;
+    return crossed;
+}
+
+void Engine::triggerFromInput(std::uint32_t i) noexcept
+{
+    Event note;
+    note.kind = EventKind::NoteOn;
+    note.sampleOffset = i;
+    note.note = 36;
+    note.channel = 0;
+    note.value = std::min(inputEnvelope, 1.0f);
+    note.accent = 0.0f;
+    trigger(note);
 }
 
 void Engine::writeSilence(const OutputBuses& buses, std::uint32_t frames) noexcept

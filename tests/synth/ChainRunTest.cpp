@@ -77,13 +77,17 @@ TEST(ChainRuns, LongRunsRenderTheSameBitsAsSingleSamples)
         Quality quality;
         float compressorMode; // normalised: 0 Punch, 0.5 Glue, 1 Smash
         bool withInput;
+        bool overlappingVoices;
     };
     const Case cases[] = {
-        {"preview", Quality::Preview, 0.0f, false},    {"standard keyed", Quality::Standard, 0.0f, true},
-        {"ultra", Quality::Ultra, 0.0f, false},        {"glue", Quality::Standard, 0.5f, false},
-        {"glue keyed", Quality::Standard, 0.5f, true}, {"smash keyed", Quality::Preview, 1.0f, true},
+        {"preview", Quality::Preview, 0.0f, false, false},
+        {"standard keyed", Quality::Standard, 0.0f, true, true},
+        {"ultra", Quality::Ultra, 0.0f, false, true},
+        {"glue", Quality::Standard, 0.5f, false, false},
+        {"glue keyed", Quality::Standard, 0.5f, true, true},
+        {"smash keyed", Quality::Preview, 1.0f, true, false},
     };
-    constexpr std::uint32_t kFrames = 9000;
+    constexpr std::uint32_t kFrames = 20000;
     // Notes only where every block size starts a block (their noise seed is the block offset);
     // settings change anywhere.
     const std::vector<Event> events = {
@@ -92,10 +96,13 @@ TEST(ChainRuns, LongRunsRenderTheSameBitsAsSingleSamples)
         eventOf(EventKind::PitchBend, 1500, 2.0f, 0),
         parameterChange(1501, ParameterId::TapeAmount, 0.9f),
         parameterChange(2222, ParameterId::OutputLimiter, 0.0f),
+        noteOff(1001, 36),
         noteOn(4096, 41, 0.8f),
+        noteOff(4500, 41),
         parameterChange(5000, ParameterId::DynamicsAmount, 1.0f),
         eventOf(EventKind::PitchBend, 6001, -1.0f, 0),
         noteOn(8192, 33, 1.0f),
+        noteOff(8300, 33),
     };
     // Quiet enough never to trigger a note, loud enough to key the compressor.
     std::vector<float> input(kFrames);
@@ -108,14 +115,20 @@ TEST(ChainRuns, LongRunsRenderTheSameBitsAsSingleSamples)
         {
             SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
             Rendered renders[2];
+            std::uint32_t silentSamples[2] = {};
             for (int k = 0; k < 2; ++k)
             {
                 EngineHarness harness(48000.0, k == 0 ? 1 : block, c.quality);
                 harness.setParameterNow(ParameterId::DynamicsMode, c.compressorMode);
                 harness.setParameterNow(ParameterId::TapeWow, 0.5f);
                 harness.setParameterNow(ParameterId::TapeHiss, 0.2f);
+                // Some sustain, so that released voices fade out on their release curve and end.
+                harness.setParameterNow(ParameterId::SynthSustain, 0.3f);
+                harness.setParameterNow(ParameterId::SynthLength, 0.0f);
+                harness.setParameterNow(ParameterId::SynthVoiceMode, c.overlappingVoices ? 1.0f : 0.0f);
                 renders[k] = renderInBlocks(harness.engine(), k == 0 ? 1 : block, kFrames, events,
                                             c.withInput ? &input : nullptr, block);
+                silentSamples[k] = EngineTestAccess::silentSamples(harness.engine());
             }
             const Rendered& single = renders[0];
             const Rendered& runs = renders[1];
@@ -125,8 +138,27 @@ TEST(ChainRuns, LongRunsRenderTheSameBitsAsSingleSamples)
             EXPECT_EQ(bitsOf(runs.cleanSub), bitsOf(single.cleanSub));
             EXPECT_EQ(bitsOf(runs.character), bitsOf(single.character));
             EXPECT_EQ(bitsOf(runs.transient), bitsOf(single.transient));
+            EXPECT_EQ(silentSamples[1], silentSamples[0]);
         }
     }
+}
+
+// A silent voice (velocity 0) leaves the output silent, so the idle count starts on the sample
+// after the voice ends, wherever that falls in a run.
+TEST(ChainRuns, IdleCountStartsAfterTheLastVoiceEndsInAnyBlockSize)
+{
+    std::vector<std::uint32_t> counts;
+    for (const std::uint32_t block : {1u, 512u, 4096u})
+    {
+        EngineHarness harness(48000.0, block);
+        harness.render(100000, {noteOn(0, 36, 0.0f)});
+        ASSERT_FALSE(EngineTestAccess::voice(harness.engine(), 0).active);
+        counts.push_back(EngineTestAccess::silentSamples(harness.engine()));
+    }
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_LT(counts[0], 4096u);
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
 }
 
 } // namespace
