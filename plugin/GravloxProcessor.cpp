@@ -41,8 +41,12 @@ float normalisedHostValue(const ostrel::ParameterDescriptor& row, float hostValu
 
 namespace gravlox
 {
-thread_local StateParameterNotification stateParameterNotification;
+StateParameterNotification& stateParameterNotification() noexcept
+{
+    static thread_local StateParameterNotification record;
+    return record;
 }
+} // namespace gravlox
 
 juce::AudioProcessor::BusesProperties GravloxProcessor::busesProperties()
 {
@@ -108,7 +112,7 @@ void GravloxProcessor::parameterChanged(const juce::String& parameterID, float n
     const auto index = ostrel::parameterIndex(row->id);
     const float value = normalisedHostValue(*row, newValue);
 
-    const auto& notification = gravlox::stateParameterNotification;
+    const auto& notification = gravlox::stateParameterNotification();
     const bool causedBySubmission = notification.processor == this && notification.parameterIndex == index &&
                                     std::abs(notification.value - value) <= 1.0e-6f;
     const std::uint32_t generation =

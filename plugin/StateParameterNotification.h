@@ -19,18 +19,19 @@ struct StateParameterNotification
     std::uint32_t generation = 0;
 };
 
-extern thread_local StateParameterNotification stateParameterNotification;
+// The calling thread's record.
+StateParameterNotification& stateParameterNotification() noexcept;
 
 // Sets the calling thread's record for its lifetime and restores the previous one after.
 class ScopedStateParameterNotification
 {
   public:
     explicit ScopedStateParameterNotification(const StateParameterNotification& record) noexcept
-        : previous(stateParameterNotification)
+        : previous(stateParameterNotification())
     {
-        stateParameterNotification = record;
+        stateParameterNotification() = record;
     }
-    ~ScopedStateParameterNotification() { stateParameterNotification = previous; }
+    ~ScopedStateParameterNotification() { stateParameterNotification() = previous; }
 
     ScopedStateParameterNotification(const ScopedStateParameterNotification&) = delete;
     ScopedStateParameterNotification& operator=(const ScopedStateParameterNotification&) = delete;

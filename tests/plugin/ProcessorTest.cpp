@@ -270,15 +270,15 @@ TEST_F(ProcessorTest, ChangesCausedByAPatchSubmissionCarryItsGeneration)
     }
 
     // The record is the calling thread's alone, and is restored when the scope ends.
-    EXPECT_EQ(gravlox::stateParameterNotification.processor, nullptr);
+    EXPECT_EQ(gravlox::stateParameterNotification().processor, nullptr);
     {
         const gravlox::ScopedStateParameterNotification outer({processor.get(), index, 0.1f, 7});
         {
             const gravlox::ScopedStateParameterNotification inner({processor.get(), index, 0.2f, 8});
         }
-        EXPECT_EQ(gravlox::stateParameterNotification.generation, 7u);
+        EXPECT_EQ(gravlox::stateParameterNotification().generation, 7u);
     }
-    EXPECT_EQ(gravlox::stateParameterNotification.processor, nullptr);
+    EXPECT_EQ(gravlox::stateParameterNotification().processor, nullptr);
 }
 
 TEST(ProcessorFactory, CreatesAnAlignedProcessor)
