@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -247,6 +248,32 @@ TEST_F(HostedLv2, ParametersWithNamesAndChoiceTexts)
     expectDefaultTexts(byId);
 }
 
+// The plug-in's own saved document, from the host state in which this host wraps it.
+std::string savedDocument(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    const auto text = hostState.toString();
+    const auto base64 = text.fromFirstOccurrenceOf("StateString>", false, false)
+                            .fromFirstOccurrenceOf("\"", false, false)
+                            .upToFirstOccurrenceOf("\"", false, false);
+    juce::MemoryBlock document;
+    EXPECT_TRUE(document.fromBase64Encoding(base64)) << text;
+    return document.toString().toStdString();
+}
+
+// The n-th number of the document's "parameters" array.
+float savedParameter(const std::string& document, std::size_t n)
+{
+    auto at = document.find("\"parameters\":[");
+    if (at == std::string::npos)
+        return -1.0f;
+    at += 14;
+    for (std::size_t i = 0; i < n; ++i)
+        at = document.find(',', at) + 1;
+    return std::stof(document.substr(at, document.find_first_of(",]", at) - at));
+}
+
 TEST_F(HostedLv2, ChoosingAChoiceByItsText)
 {
     auto* rate = byId.at(ParameterId::SequencerRate);
@@ -254,6 +281,12 @@ TEST_F(HostedLv2, ChoosingAChoiceByItsText)
     renderOneBlock();
     EXPECT_EQ(rate->getCurrentValueAsText(), "1/32");
     EXPECT_FLOAT_EQ(rate->getValue(), 3.0f / 5.0f);
+
+    // What the plug-in itself recorded: its saved state carries the parameter slot's value.
+    const auto document = savedDocument(*plugin);
+    EXPECT_FLOAT_EQ(savedParameter(document, ostrel::parameterIndex(ParameterId::SequencerRate)), 3.0f / 5.0f)
+        << document.substr(0, 400);
+    EXPECT_NE(document.find("\"rateIndex\":3"), std::string::npos);
 }
 
 TEST_F(HostedLv2, BusLayout)
