@@ -64,10 +64,14 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 # --- ThreadSanitizer stage -------------------------------------------------------------
 # Runs the tests labelled "tsan" (for example through gtest_discover_tests(... PROPERTIES
 # LABELS tsan)) in a ThreadSanitizer build. Skipped while no test carries that label.
+# Only the targets holding such tests are built: the plug-in's JUCE code is needed by them,
+# and building all of it under ThreadSanitizer would take long.
+tsan_targets=(plugin_tsan_tests)
 if grep -rqsw --include=CMakeLists.txt tsan "$root/tests"; then
     stage "ThreadSanitizer build and tests labelled tsan"
-    configure_and_build "$builds/tsan" -DGRAVLOX_SANITIZE=thread \
-        -DGRAVLOX_BUILD_PLUGIN=OFF -DGRAVLOX_BUILD_BENCH=OFF
+    cmake -S "$root" -B "$builds/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRAVLOX_SANITIZE=thread \
+        -DGRAVLOX_BUILD_PLUGIN=ON -DGRAVLOX_BUILD_BENCH=OFF
+    cmake --build "$builds/tsan" -j "$jobs" --target "${tsan_targets[@]}"
     if (cd "$builds/tsan" && ctest -N -L tsan | grep -q 'Total Tests: [1-9]'); then
         TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
             run_ctest "$builds/tsan" "$logs/tsan.log" -L tsan || overall=1

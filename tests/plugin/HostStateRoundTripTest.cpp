@@ -1,0 +1,296 @@
+// Project state through the built VST3 and LV2 binaries, as a host handles it: a saved
+// project reopens in a fresh instance with the same parameters and sound, and a state the
+// plug-in cannot use comes back unchanged from every save while the output stays silent.
+#include "support/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ostrel::ParameterId;
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string randomBytes(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes)
+        b = static_cast<char>(rng() & 0xFF);
+    return bytes;
+}
+
+std::string bytesOf(const juce::MemoryBlock& block)
+{
+    return {static_cast<const char*>(block.getData()), block.getSize()};
+}
+
+// The VST3 host keeps the plug-in component's stream as base64 text in an XML document. The
+// plug-in side appends the framework's private data to our bytes: a zero, the data, its size
+// and a marker.
+namespace vst3
+{
+
+constexpr const char* kPrivateDataMarker = "JUCEPrivateData";
+
+std::string pluginBytes(const juce::MemoryBlock& hostState)
+{
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+    {
+        ADD_FAILURE() << "no component state in the host state";
+        return {};
+    }
+    juce::MemoryBlock component;
+    EXPECT_TRUE(component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()));
+    std::string bytes = bytesOf(component);
+
+    const std::size_t marker = std::strlen(kPrivateDataMarker);
+    if (bytes.size() >= marker + 16 && bytes.compare(bytes.size() - marker, marker, kPrivateDataMarker) == 0)
+    {
+        std::uint64_t privateSize = 0;
+        std::memcpy(&privateSize, bytes.data() + bytes.size() - marker - 8, 8);
+        const std::size_t trailer = marker + 8 + static_cast<std::size_t>(privateSize) + 8;
+        EXPECT_LE(trailer, bytes.size());
+        bytes.resize(bytes.size() - std::min(trailer, bytes.size()));
+    }
+    return bytes;
+}
+
+juce::MemoryBlock hostStateWith(const std::string& bytes)
+{
+    juce::XmlElement state("VST3PluginState");
+    juce::MemoryBlock component(bytes.data(), bytes.size());
+    state.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(state, hostState);
+    return hostState;
+}
+
+} // namespace vst3
+
+// The LV2 host keeps a Turtle document of port values and properties; the plug-in's bytes
+// are one string property, as base64 text.
+namespace lv2
+{
+
+constexpr const char* kStateProperty = "StateString>";
+
+// Where the property's text lies in the document: [first, last).
+std::pair<std::size_t, std::size_t> stateText(const std::string& document)
+{
+    const auto property = document.find(kStateProperty);
+    const auto open = property == std::string::npos ? property : document.find('"', property);
+    const auto close = open == std::string::npos ? open : document.find('"', open + 1);
+    if (close == std::string::npos)
+    {
+        ADD_FAILURE() << "no state property in the host state:\n" << document;
+        return {0, 0};
+    }
+    return {open + 1, close};
+}
+
+std::string pluginBytes(const juce::MemoryBlock& hostState)
+{
+    const std::string document = bytesOf(hostState);
+    const auto [first, last] = stateText(document);
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE(bytes.fromBase64Encoding(juce::String(document.substr(first, last - first))));
+    return bytesOf(bytes);
+}
+
+// The plug-in's current host state with its bytes replaced.
+juce::MemoryBlock hostStateWith(const std::string& bytes, juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock current;
+    plugin.getStateInformation(current);
+    std::string document = bytesOf(current);
+    const auto [first, last] = stateText(document);
+    const juce::MemoryBlock block(bytes.data(), bytes.size());
+    document.replace(first, last - first, block.toBase64Encoding().toStdString());
+    return {document.data(), document.size()};
+}
+
+} // namespace lv2
+
+class HostStateRoundTrip : public testing::TestWithParam<Format>
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        lv2Home = std::make_unique<hosted::ScopedLv2Home>(juce::File(GRAVLOX_LV2_BUNDLE));
+    }
+    static void TearDownTestSuite() { lv2Home.reset(); }
+
+    void SetUp() override
+    {
+        if (GetParam() == Format::vst3)
+            format = std::make_unique<juce::VST3PluginFormat>();
+        else
+            format = std::make_unique<juce::LV2PluginFormat>();
+    }
+
+    void TearDown() override
+    {
+        instances.clear();
+        format.reset();
+    }
+
+    juce::AudioPluginInstance& load()
+    {
+        juce::String error;
+        auto plugin =
+            hosted::load(*format, GetParam() == Format::vst3 ? GRAVLOX_VST3_BUNDLE : GRAVLOX_LV2_URI, error);
+        if (plugin == nullptr)
+            throw std::runtime_error(error.toStdString());
+        instances.push_back(std::move(plugin));
+        return *instances.back();
+    }
+
+    hosted::ParameterMap parametersOf(juce::AudioPluginInstance& plugin)
+    {
+        auto byId = GetParam() == Format::vst3 ? hosted::vst3CatalogueParameters(plugin)
+                                               : hosted::lv2CatalogueParameters(plugin);
+        EXPECT_EQ(byId.size(), ostrel::kParameterCount);
+        return byId;
+    }
+
+    std::string pluginBytes(const juce::MemoryBlock& hostState)
+    {
+        return GetParam() == Format::vst3 ? vst3::pluginBytes(hostState) : lv2::pluginBytes(hostState);
+    }
+
+    juce::MemoryBlock hostStateWith(const std::string& bytes, juce::AudioPluginInstance& plugin)
+    {
+        return GetParam() == Format::vst3 ? vst3::hostStateWith(bytes) : lv2::hostStateWith(bytes, plugin);
+    }
+
+    static juce::MemoryBlock save(juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        return state;
+    }
+
+    static void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    {
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+
+    // The main output of `blocks` blocks from a fresh preparation, with a note in the first;
+    // the host hands parameter changes over inside these blocks too.
+    static std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, int blockSize = 512)
+    {
+        plugin.prepareToPlay(48000.0, blockSize);
+        const int outputs = plugin.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer(std::max(plugin.getTotalNumInputChannels(), outputs), blockSize);
+        std::vector<float> out;
+        for (int block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(110)), 0);
+            plugin.processBlock(buffer, midi);
+            for (int channel = 0; channel < outputs; ++channel)
+                out.insert(out.end(), buffer.getReadPointer(channel),
+                           buffer.getReadPointer(channel) + blockSize);
+        }
+        plugin.releaseResources();
+        return out;
+    }
+
+    static float peakOf(const std::vector<float>& samples)
+    {
+        float peak = 0.0f;
+        for (const float s : samples)
+            peak = std::max(peak, std::abs(s));
+        return peak;
+    }
+
+    static inline std::unique_ptr<hosted::ScopedLv2Home> lv2Home;
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+};
+
+TEST_P(HostStateRoundTrip, ASavedProjectReopensWithTheSameParametersAndSound)
+{
+    auto& first = load();
+    auto byId = parametersOf(first);
+    struct Setting
+    {
+        ParameterId id;
+        float value;
+    };
+    const Setting settings[] = {
+        {ParameterId::SynthPunch, 0.91f},
+        {ParameterId::ToneKnock, 0.3f},
+        {ParameterId::SynthLength, 0.25f},
+        {ParameterId::DynamicsMix, 0.77f},
+        {ParameterId::TapeAmount, 0.4f},
+        {ParameterId::SequencerRate, 3.0f / 5.0f},
+        {ParameterId::SequencerLength, 31.0f / 63.0f},
+        {ParameterId::SynthTune, 12.0f / 48.0f},
+    };
+    for (const auto& s : settings)
+        byId.at(s.id)->setValueNotifyingHost(s.value);
+    render(first, 1);
+    const auto saved = save(first);
+
+    auto& second = load();
+    restore(second, saved);
+    render(second, 1);
+    const auto reopened = parametersOf(second);
+    for (const auto& row : ostrel::kDescriptors)
+        EXPECT_EQ(reopened.at(row.id)->getValue(), byId.at(row.id)->getValue()) << row.key;
+    for (const auto& s : settings)
+        EXPECT_NEAR(reopened.at(s.id)->getValue(), s.value, 1.0e-6f) << static_cast<int>(s.id);
+
+    // Both instances hold the same document, and render the same samples from it.
+    const std::string document = pluginBytes(saved);
+    EXPECT_EQ(document.rfind("{\"schemaVersion\":3,", 0), 0u) << document.substr(0, 40);
+    EXPECT_EQ(pluginBytes(save(second)), document);
+    const auto heard = render(first, 40);
+    EXPECT_GT(peakOf(heard), 0.01f);
+    EXPECT_TRUE(render(second, 40) == heard);
+}
+
+TEST_P(HostStateRoundTrip, UnusableStateComesBackUnchangedAndTheOutputIsSilent)
+{
+    auto& plugin = load();
+    const std::string garbage = randomBytes(1500, 11);
+    restore(plugin, hostStateWith(garbage, plugin));
+
+    EXPECT_TRUE(pluginBytes(save(plugin)) == garbage);
+    const auto heard = render(plugin, 20);
+    EXPECT_EQ(peakOf(heard), 0.0f);
+    EXPECT_TRUE(pluginBytes(save(plugin)) == garbage);
+
+    // A good project restored over it brings the sound back.
+    auto& donor = load();
+    restore(plugin, save(donor));
+    EXPECT_GT(peakOf(render(plugin, 20)), 0.01f);
+    EXPECT_EQ(pluginBytes(save(plugin)), pluginBytes(save(donor)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostStateRoundTrip, testing::Values(Format::vst3, Format::lv2),
+                         [](const testing::TestParamInfo<Format>& param)
+                         { return param.param == Format::vst3 ? "Vst3" : "Lv2"; });
+
+} // namespace

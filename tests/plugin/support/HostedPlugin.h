@@ -1,0 +1,90 @@
+#pragma once
+
+// Loading the built plug-in binaries through the framework's own plug-in hosting.
+#include "model/ParameterCatalogue.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace hosted
+{
+
+inline std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format,
+                                                       const juce::String& identifier, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, identifier);
+    if (found.isEmpty())
+    {
+        error = "no plug-in found at " + identifier;
+        return nullptr;
+    }
+    return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+}
+
+// The framework's LV2 host reads bundles only from its default places (~/.lv2 first), so a
+// test gives it a home folder of its own holding a link to the built bundle.
+class ScopedLv2Home
+{
+  public:
+    explicit ScopedLv2Home(const juce::File& bundle)
+    {
+        const auto lv2 = home.getFile().getChildFile(".lv2");
+        if (!lv2.createDirectory() ||
+            !bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true))
+            ADD_FAILURE() << "could not link the LV2 bundle into " << lv2.getFullPathName();
+        previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+        setenv("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedLv2Home()
+    {
+        setenv("HOME", previousHome.toRawUTF8(), 1);
+        home.getFile().deleteRecursively();
+    }
+
+    ScopedLv2Home(const ScopedLv2Home&) = delete;
+    ScopedLv2Home& operator=(const ScopedLv2Home&) = delete;
+
+  private:
+    juce::TemporaryFile home;
+    juce::String previousHome;
+};
+
+using ParameterMap = std::map<ostrel::ParameterId, juce::AudioProcessorParameter*>;
+
+// The VST3 host lists the catalogue's parameters first, in catalogue order (the wrapper adds
+// its own after them).
+inline ParameterMap vst3CatalogueParameters(juce::AudioPluginInstance& plugin)
+{
+    ParameterMap byId;
+    const auto& all = plugin.getParameters();
+    for (std::size_t i = 0; i < ostrel::kParameterCount && i < static_cast<std::size_t>(all.size()); ++i)
+        byId[static_cast<ostrel::ParameterId>(i)] = all[static_cast<int>(i)];
+    return byId;
+}
+
+// The LV2 host orders parameters by URI; each URI ends in the key, with '_' for '.'.
+inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin)
+{
+    ParameterMap byId;
+    for (auto* p : plugin.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
+        if (withId == nullptr)
+            continue;
+        for (const auto& r : ostrel::kDescriptors)
+        {
+            const auto key = juce::String::fromUTF8(r.key.data(), static_cast<int>(r.key.size()));
+            if (withId->getParameterID().endsWith(":" + key.replaceCharacter('.', '_')))
+                byId[r.id] = p;
+        }
+    }
+    return byId;
+}
+
+} // namespace hosted
