@@ -6,6 +6,7 @@
 #include "plugin/HostTransport.h"
 #include "plugin/StateParameterNotification.h"
 #include "plugin/support/FakePlayHead.h"
+#include "plugin/support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,33 @@ TEST(ProcessBlock, LatencyIsTheLimiterLookaheadPlusTheChainDelay)
     const Case cases[] = {{48000.0, 71}, {44100.0, 67}, {96000.0, 119}, {8000.0, 31}, {768000.0, 406}};
     for (const auto& c : cases)
         EXPECT_EQ(preparedProcessor(512, c.rate)->getLatencySamples(), c.latency) << c.rate;
+}
+
+TEST(ProcessBlock, PreparationClampsTheAnnouncedBlockSize)
+{
+    struct Case
+    {
+        int announced;
+        std::uint32_t prepared;
+    };
+    const Case cases[] = {{256, 256}, {4096, 4096}, {8192, 4096}, {0, 1}, {-64, 1}};
+    for (const auto& c : cases)
+    {
+        GravloxProcessor processor;
+        processor.prepareToPlay(44100.0, c.announced);
+        const auto& engine = GravloxProcessorTestAccess::engine(processor);
+        EXPECT_EQ(engine.preparedMaximumBlockSize(), c.prepared) << c.announced;
+        EXPECT_EQ(engine.preparedSampleRate(), 44100.0);
+        EXPECT_EQ(engine.preparedQuality(), ostrel::Quality::Standard);
+    }
+}
+
+TEST(ProcessBlock, ReleasingResourcesSilencesWhatSounds)
+{
+    auto processor = preparedProcessor();
+    ASSERT_GT(peak(render(*processor, 512, noteOn(0))), 0.01f);
+    processor->releaseResources();
+    EXPECT_LT(peak(render(*processor, 512)), kSilence);
 }
 
 TEST(ProcessBlock, ANoteSoundsOnEveryEnabledBusAfterTheLatency)
