@@ -136,10 +136,4 @@ float TapeModel::process(float x) noexcept
     return y + noise;
 }
 
-void TapeModel::processBlock(const float* in, float* out, std::size_t count) noexcept
-{
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = process(in[k]);
-}
-
 } // namespace ostrel
