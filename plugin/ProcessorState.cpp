@@ -90,7 +90,12 @@ void GravloxProcessor::getStateInformation(juce::MemoryBlock& dest)
         const juce::ScopedLock lock(stateLock);
         if (retainedFailedState.has_value())
         {
-            dest = retainedFailedState->bytes;
+            // MemoryBlock's assignment copies through memcpy even from an empty block.
+            const auto& bytes = retainedFailedState->bytes;
+            if (bytes.isEmpty())
+                dest.reset();
+            else
+                dest.replaceAll(bytes.getData(), bytes.getSize());
             return;
         }
         mergedSnapshot(*snapshot);
