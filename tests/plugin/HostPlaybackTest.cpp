@@ -1,13 +1,15 @@
 // The built VST3 and LV2 binaries play: a MIDI note, sent through the framework's own
 // plug-in hosting, gives finite, audible output on the main bus and on every enabled stem
 // bus, and the plug-in reports its latency to the host.
+#include "support/HostedPlugin.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -21,19 +23,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kLatencyAt48k = 71; // the limiter's 1 ms lookahead plus the character chain's 23 samples
-
-std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format,
-                                                const juce::String& identifier, juce::String& error)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, identifier);
-    if (found.isEmpty())
-    {
-        error = "no plug-in found at " + identifier;
-        return nullptr;
-    }
-    return format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
-}
 
 // Asks for all three stem buses in stereo; returns how many of them the format could enable.
 int enableStems(juce::AudioPluginInstance& plugin)
@@ -126,7 +115,7 @@ TEST(HostPlayback, Vst3PlaysANoteOnTheMainAndStemBusesAndReportsItsLatency)
 {
     juce::VST3PluginFormat format;
     juce::String error;
-    auto plugin = load(format, GRAVLOX_VST3_BUNDLE, error);
+    auto plugin = hosted::load(format, GRAVLOX_VST3_BUNDLE, error, kRate, kBlock);
     ASSERT_NE(plugin, nullptr) << error;
 
     {
@@ -146,37 +135,15 @@ TEST(HostPlayback, Vst3PlaysANoteOnTheMainAndStemBusesAndReportsItsLatency)
     plugin->releaseResources();
 }
 
-// The framework's LV2 host reads bundles only from its default places (~/.lv2 first), so
-// the test gives it a home folder of its own holding a link to the built bundle.
-class HostedLv2Playback : public testing::Test
+class HostedLv2Playback : public hosted::WithLv2Home<>
 {
-  protected:
-    static void SetUpTestSuite()
-    {
-        home = std::make_unique<juce::TemporaryFile>();
-        const auto lv2 = home->getFile().getChildFile(".lv2");
-        ASSERT_TRUE(lv2.createDirectory());
-        ASSERT_TRUE(juce::File(GRAVLOX_LV2_BUNDLE).createSymbolicLink(lv2.getChildFile("Gravlox.lv2"), true));
-        previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
-        setenv("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    static void TearDownTestSuite()
-    {
-        setenv("HOME", previousHome.toRawUTF8(), 1);
-        home->getFile().deleteRecursively();
-        home.reset();
-    }
-
-    static inline std::unique_ptr<juce::TemporaryFile> home;
-    static inline juce::String previousHome;
 };
 
 TEST_F(HostedLv2Playback, PlaysANoteOnTheMainAndStemBusesAndReportsItsLatency)
 {
     juce::LV2PluginFormat format;
     juce::String error;
-    auto plugin = load(format, GRAVLOX_LV2_URI, error);
+    auto plugin = hosted::load(format, GRAVLOX_LV2_URI, error, kRate, kBlock);
     ASSERT_NE(plugin, nullptr) << error;
 
     // the sidechain is a required input here: it shares its channels with the main output

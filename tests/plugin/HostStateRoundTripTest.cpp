@@ -2,15 +2,15 @@
 // project reopens in a fresh instance with the same parameters and sound, and a state the
 // plug-in cannot use comes back unchanged from every save while the output stays silent.
 #include "support/HostedPlugin.h"
+#include "support/HostedState.h"
+#include "support/RandomBytes.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@
 namespace
 {
 
+using gravlox::test::randomBytes;
 using ostrel::ParameterId;
 
 enum class Format
@@ -26,118 +27,9 @@ enum class Format
     lv2
 };
 
-std::string randomBytes(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes)
-        b = static_cast<char>(rng() & 0xFF);
-    return bytes;
-}
-
-std::string bytesOf(const juce::MemoryBlock& block)
-{
-    return {static_cast<const char*>(block.getData()), block.getSize()};
-}
-
-// The VST3 host keeps the plug-in component's stream as base64 text in an XML document. The
-// plug-in side appends the framework's private data to our bytes: a zero, the data, its size
-// and a marker.
-namespace vst3
-{
-
-constexpr const char* kPrivateDataMarker = "JUCEPrivateData";
-
-std::string pluginBytes(const juce::MemoryBlock& hostState)
-{
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
-    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
-    {
-        ADD_FAILURE() << "no component state in the host state";
-        return {};
-    }
-    juce::MemoryBlock component;
-    EXPECT_TRUE(component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()));
-    std::string bytes = bytesOf(component);
-
-    const std::size_t marker = std::strlen(kPrivateDataMarker);
-    if (bytes.size() >= marker + 16 && bytes.compare(bytes.size() - marker, marker, kPrivateDataMarker) == 0)
-    {
-        std::uint64_t privateSize = 0;
-        std::memcpy(&privateSize, bytes.data() + bytes.size() - marker - 8, 8);
-        const std::size_t trailer = marker + 8 + static_cast<std::size_t>(privateSize) + 8;
-        EXPECT_LE(trailer, bytes.size());
-        bytes.resize(bytes.size() - std::min(trailer, bytes.size()));
-    }
-    return bytes;
-}
-
-juce::MemoryBlock hostStateWith(const std::string& bytes)
-{
-    juce::XmlElement state("VST3PluginState");
-    juce::MemoryBlock component(bytes.data(), bytes.size());
-    state.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(state, hostState);
-    return hostState;
-}
-
-} // namespace vst3
-
-// The LV2 host keeps a Turtle document of port values and properties; the plug-in's bytes
-// are one string property, as base64 text.
-namespace lv2
-{
-
-constexpr const char* kStateProperty = "StateString>";
-
-// Where the property's text lies in the document: [first, last).
-std::pair<std::size_t, std::size_t> stateText(const std::string& document)
-{
-    const auto property = document.find(kStateProperty);
-    const auto open = property == std::string::npos ? property : document.find('"', property);
-    const auto close = open == std::string::npos ? open : document.find('"', open + 1);
-    if (close == std::string::npos)
-    {
-        ADD_FAILURE() << "no state property in the host state:\n" << document;
-        return {0, 0};
-    }
-    return {open + 1, close};
-}
-
-std::string pluginBytes(const juce::MemoryBlock& hostState)
-{
-    const std::string document = bytesOf(hostState);
-    const auto [first, last] = stateText(document);
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE(bytes.fromBase64Encoding(juce::String(document.substr(first, last - first))));
-    return bytesOf(bytes);
-}
-
-// The plug-in's current host state with its bytes replaced.
-juce::MemoryBlock hostStateWith(const std::string& bytes, juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock current;
-    plugin.getStateInformation(current);
-    std::string document = bytesOf(current);
-    const auto [first, last] = stateText(document);
-    const juce::MemoryBlock block(bytes.data(), bytes.size());
-    document.replace(first, last - first, block.toBase64Encoding().toStdString());
-    return {document.data(), document.size()};
-}
-
-} // namespace lv2
-
-class HostStateRoundTrip : public testing::TestWithParam<Format>
+class HostStateRoundTrip : public hosted::WithLv2Home<testing::TestWithParam<Format>>
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        lv2Home = std::make_unique<hosted::ScopedLv2Home>(juce::File(GRAVLOX_LV2_BUNDLE));
-    }
-    static void TearDownTestSuite() { lv2Home.reset(); }
-
     void SetUp() override
     {
         if (GetParam() == Format::vst3)
@@ -173,12 +65,14 @@ class HostStateRoundTrip : public testing::TestWithParam<Format>
 
     std::string pluginBytes(const juce::MemoryBlock& hostState)
     {
-        return GetParam() == Format::vst3 ? vst3::pluginBytes(hostState) : lv2::pluginBytes(hostState);
+        return GetParam() == Format::vst3 ? hosted::vst3::pluginBytes(hostState)
+                                          : hosted::lv2::pluginBytes(hostState);
     }
 
     juce::MemoryBlock hostStateWith(const std::string& bytes, juce::AudioPluginInstance& plugin)
     {
-        return GetParam() == Format::vst3 ? vst3::hostStateWith(bytes) : lv2::hostStateWith(bytes, plugin);
+        return GetParam() == Format::vst3 ? hosted::vst3::hostStateWith(bytes)
+                                          : hosted::lv2::hostStateWith(bytes, plugin);
     }
 
     static juce::MemoryBlock save(juce::AudioPluginInstance& plugin)
@@ -224,7 +118,6 @@ class HostStateRoundTrip : public testing::TestWithParam<Format>
         return peak;
     }
 
-    static inline std::unique_ptr<hosted::ScopedLv2Home> lv2Home;
     std::unique_ptr<juce::AudioPluginFormat> format;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
 };

@@ -7,6 +7,7 @@
 #include "state/PatchReader.h"
 #include "state/PatchWriter.h"
 #include "support/ProcessorTestAccess.h"
+#include "support/RandomBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 
 namespace
@@ -26,6 +26,7 @@ using ostrel::ParameterId;
 using ostrel::PatchState;
 using ostrel::StateRestoreStatus;
 using Access = GravloxProcessorTestAccess;
+using gravlox::test::randomBytes;
 
 constexpr const char* kUnreadableText =
     "This project's plug-in state could not be read. The original state is retained and output is muted. "
@@ -92,15 +93,6 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
     return testing::AssertionFailure()
            << actual.size() << " bytes instead of " << expected.size() << ", first difference at byte " << at
            << ": \"" << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40) << "\"";
-}
-
-std::string randomBytes(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes)
-        b = static_cast<char>(rng() & 0xFF);
-    return bytes;
 }
 
 class HostStateTest : public testing::Test

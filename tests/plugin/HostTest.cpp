@@ -1,39 +1,23 @@
 // Loads the built VST3 and LV2 binaries through the framework's own plug-in hosting and
 // checks what a host sees: parameters, value texts, buses and a processed block.
 #include "model/ParameterCatalogue.h"
+#include "support/HostedPlugin.h"
+#include "support/HostedState.h"
 #include "ui/controls/ValueDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace
 {
 
+using hosted::toJuce;
 using ostrel::ParameterId;
-
-juce::String toJuce(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format,
-                                                const juce::String& identifier, juce::String& error)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, identifier);
-    if (found.isEmpty())
-    {
-        error = "no plug-in found at " + identifier;
-        return nullptr;
-    }
-    return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
-}
 
 // A block with a note at its start; every output sample must be a finite number.
 void expectFiniteOutputWithANote(juce::AudioPluginInstance& plugin)
@@ -70,7 +54,7 @@ void expectOutputBuses(juce::AudioPluginInstance& plugin)
 }
 
 // The texts of the four choices whose defaults a user sees first.
-void expectDefaultTexts(const std::map<ParameterId, juce::AudioProcessorParameter*>& byId)
+void expectDefaultTexts(const hosted::ParameterMap& byId)
 {
     EXPECT_EQ(byId.at(ParameterId::SynthTune)->getCurrentValueAsText(), "G0  49.0 Hz");
     EXPECT_EQ(byId.at(ParameterId::SequencerLength)->getCurrentValueAsText(), "16 steps");
@@ -88,7 +72,7 @@ juce::StringArray choiceTexts(const juce::AudioProcessorParameter& p)
     return texts;
 }
 
-void expectChoiceTexts(const std::map<ParameterId, juce::AudioProcessorParameter*>& byId)
+void expectChoiceTexts(const hosted::ParameterMap& byId)
 {
     for (const auto& r : ostrel::kDescriptors)
     {
@@ -107,18 +91,16 @@ class HostedVst3 : public testing::Test
     void SetUp() override
     {
         juce::String error;
-        plugin = load(format, GRAVLOX_VST3_BUNDLE, error);
+        plugin = hosted::load(format, GRAVLOX_VST3_BUNDLE, error);
         ASSERT_NE(plugin, nullptr) << error;
         // The wrapper adds controller-emulation and bypass parameters after the catalogue's.
-        const auto& all = plugin->getParameters();
-        ASSERT_GE(all.size(), static_cast<int>(ostrel::kParameterCount));
-        for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
-            byId[static_cast<ParameterId>(i)] = all[static_cast<int>(i)];
+        ASSERT_GE(plugin->getParameters().size(), static_cast<int>(ostrel::kParameterCount));
+        byId = hosted::vst3CatalogueParameters(*plugin);
     }
 
     juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::map<ParameterId, juce::AudioProcessorParameter*> byId;
+    hosted::ParameterMap byId;
 };
 
 TEST_F(HostedVst3, ParametersInCatalogueOrderWithNamesAndTexts)
@@ -161,51 +143,19 @@ TEST_F(HostedVst3, ProcessesANoteToFiniteOutput)
     expectFiniteOutputWithANote(*plugin);
 }
 
-// The framework's LV2 host reads bundles only from its default places (~/.lv2 first), so
-// the tests give it a home folder of their own holding a link to the built bundle.
-class HostedLv2 : public testing::Test
+class HostedLv2 : public hosted::WithLv2Home<>
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        home = std::make_unique<juce::TemporaryFile>();
-        const auto lv2 = home->getFile().getChildFile(".lv2");
-        ASSERT_TRUE(lv2.createDirectory());
-        ASSERT_TRUE(juce::File(GRAVLOX_LV2_BUNDLE).createSymbolicLink(lv2.getChildFile("Gravlox.lv2"), true));
-        previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
-        setenv("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    static void TearDownTestSuite()
-    {
-        setenv("HOME", previousHome.toRawUTF8(), 1);
-        home->getFile().deleteRecursively();
-        home.reset();
-    }
-
     void SetUp() override
     {
         format = std::make_unique<juce::LV2PluginFormat>();
         juce::String error;
-        plugin = load(*format, GRAVLOX_LV2_URI, error);
+        plugin = hosted::load(*format, GRAVLOX_LV2_URI, error);
         ASSERT_NE(plugin, nullptr) << error;
-        // This host orders parameters by their URI; match them by the key each URI ends with.
-        // It also shows the wrapper's enable port as a parameter.
+        // This host also shows the wrapper's enable port as a parameter.
         for (auto* p : plugin->getParameters())
-        {
-            auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
-            ASSERT_NE(withId, nullptr);
-            const auto id = withId->getParameterID();
-            bool matched = false;
-            for (const auto& r : ostrel::kDescriptors)
-                if (id.endsWith(":" + toJuce(r.key).replaceCharacter('.', '_')))
-                {
-                    byId[r.id] = p;
-                    matched = true;
-                }
-            if (!matched)
-                others.add(id);
-        }
+            ASSERT_NE(dynamic_cast<juce::HostedAudioProcessorParameter*>(p), nullptr);
+        byId = hosted::lv2CatalogueParameters(*plugin, &others);
         EXPECT_EQ(plugin->getParameters().size(), static_cast<int>(ostrel::kParameterCount) + 1)
             << others.joinIntoString(", ");
         ASSERT_EQ(byId.size(), ostrel::kParameterCount);
@@ -228,12 +178,10 @@ class HostedLv2 : public testing::Test
         plugin->processBlock(buffer, midi);
     }
 
-    static inline std::unique_ptr<juce::TemporaryFile> home;
-    static inline juce::String previousHome;
     juce::StringArray others;
     std::unique_ptr<juce::LV2PluginFormat> format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::map<ParameterId, juce::AudioProcessorParameter*> byId;
+    hosted::ParameterMap byId;
 };
 
 TEST_F(HostedLv2, ParametersWithNamesAndChoiceTexts)
@@ -253,13 +201,7 @@ std::string savedDocument(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation(hostState);
-    const auto text = hostState.toString();
-    const auto base64 = text.fromFirstOccurrenceOf("StateString>", false, false)
-                            .fromFirstOccurrenceOf("\"", false, false)
-                            .upToFirstOccurrenceOf("\"", false, false);
-    juce::MemoryBlock document;
-    EXPECT_TRUE(document.fromBase64Encoding(base64)) << text;
-    return document.toString().toStdString();
+    return hosted::lv2::pluginBytes(hostState);
 }
 
 // The n-th number of the document's "parameters" array.

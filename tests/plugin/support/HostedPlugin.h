@@ -9,12 +9,19 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace hosted
 {
 
+inline juce::String toJuce(std::string_view text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
 inline std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& format,
-                                                       const juce::String& identifier, juce::String& error)
+                                                       const juce::String& identifier, juce::String& error,
+                                                       double sampleRate = 48000.0, int blockSize = 512)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, identifier);
@@ -23,7 +30,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& 
         error = "no plug-in found at " + identifier;
         return nullptr;
     }
-    return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    return format.createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
 }
 
 // The framework's LV2 host reads bundles only from its default places (~/.lv2 first), so a
@@ -55,6 +62,18 @@ class ScopedLv2Home
     juce::String previousHome;
 };
 
+// A fixture base for suites that load the built LV2 bundle: the home folder holding its link
+// lasts from the suite's first test to its last.
+template <typename Base = testing::Test> class WithLv2Home : public Base
+{
+  protected:
+    static void SetUpTestSuite() { home = std::make_unique<ScopedLv2Home>(juce::File(GRAVLOX_LV2_BUNDLE)); }
+    static void TearDownTestSuite() { home.reset(); }
+
+  private:
+    static inline std::unique_ptr<ScopedLv2Home> home;
+};
+
 using ParameterMap = std::map<ostrel::ParameterId, juce::AudioProcessorParameter*>;
 
 // The VST3 host lists the catalogue's parameters first, in catalogue order (the wrapper adds
@@ -68,8 +87,10 @@ inline ParameterMap vst3CatalogueParameters(juce::AudioPluginInstance& plugin)
     return byId;
 }
 
-// The LV2 host orders parameters by URI; each URI ends in the key, with '_' for '.'.
-inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin)
+// The LV2 host orders parameters by URI; each URI ends in the key, with '_' for '.'. The IDs
+// of parameters that match no key (the wrapper's own) go to `others` when it is given.
+inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin,
+                                           juce::StringArray* others = nullptr)
 {
     ParameterMap byId;
     for (auto* p : plugin.getParameters())
@@ -77,12 +98,16 @@ inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin)
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
         if (withId == nullptr)
             continue;
+        const auto id = withId->getParameterID();
+        bool matched = false;
         for (const auto& r : ostrel::kDescriptors)
-        {
-            const auto key = juce::String::fromUTF8(r.key.data(), static_cast<int>(r.key.size()));
-            if (withId->getParameterID().endsWith(":" + key.replaceCharacter('.', '_')))
+            if (id.endsWith(":" + toJuce(r.key).replaceCharacter('.', '_')))
+            {
                 byId[r.id] = p;
-        }
+                matched = true;
+            }
+        if (!matched && others != nullptr)
+            others->add(id);
     }
     return byId;
 }
