@@ -34,9 +34,10 @@ void setDefaultPattern(PatternState& pattern)
     pattern.steps[8].accent = true;
 }
 
+// Nearest integer with halves away from zero (not the ties-to-even of the default rounding mode).
 std::uint8_t roundToIndex(float scaled, int last) noexcept
 {
-    const int index = static_cast<int>(std::nearbyint(scaled));
+    const int index = static_cast<int>(std::round(scaled));
     return static_cast<std::uint8_t>(index < 0 ? 0 : (index > last ? last : index));
 }
 

@@ -142,5 +142,9 @@ TEST(PatchState, SequencerFieldsDeriveFromParameters)
     EXPECT_EQ(patternLengthFromParameter(1.0f), 64);
     EXPECT_EQ(patternRateIndexFromParameter(0.4f), 2);
     EXPECT_EQ(patternRateIndexFromParameter(1.0f), 5);
+    // Halves round away from zero: 5 x 0.5 = 2.5, 5 x 0.9f = 4.5, 63 x 0.039682541f = 2.5.
+    EXPECT_EQ(patternRateIndexFromParameter(0.5f), 3);
+    EXPECT_EQ(patternRateIndexFromParameter(0.9f), 5);
+    EXPECT_EQ(patternLengthFromParameter(0.039682541f), 4);
     EXPECT_FLOAT_EQ(patternSwingFromParameter(1.0f), 0.49f);
 }
