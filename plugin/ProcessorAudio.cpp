@@ -72,20 +72,6 @@ void clearOutputBuses(const juce::AudioProcessor& processor, juce::AudioBuffer<f
     }
 }
 
-// Stable, so that events at one sample keep their order; the list is short and mostly
-// in order already (MIDI arrives sorted).
-void sortByOffset(std::span<ostrel::Event> events) noexcept
-{
-    for (std::size_t i = 1; i < events.size(); ++i)
-    {
-        const ostrel::Event event = events[i];
-        std::size_t j = i;
-        for (; j > 0 && events[j - 1].sampleOffset > event.sampleOffset; --j)
-            events[j] = events[j - 1];
-        events[j] = event;
-    }
-}
-
 } // namespace
 
 void GravloxProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
@@ -285,7 +271,7 @@ void GravloxProcessor::renderChunks(juce::AudioBuffer<float>& buffer,
 
     // In offset order, each chunk's events are one run of the list.
     const std::span<ostrel::Event> events(blockEvents.events.data(), blockEvents.blockEventCount);
-    sortByOffset(events);
+    ostrel::sortEventsByOffset(events);
 
     const std::uint32_t chunkSize = engine.preparedMaximumBlockSize();
     const double sampleRate = engine.preparedSampleRate();

@@ -20,22 +20,6 @@ constexpr float kTransientIntoCharacter = 0.32f;
 constexpr float kSilenceThreshold = 0.000001f;
 constexpr double kRampSeconds = 0.002;
 
-// Stable insertion sort by sample offset: the list is short and mostly ordered.
-void sortByOffset(Event* events, std::uint32_t count) noexcept
-{
-    for (std::uint32_t i = 1; i < count; ++i)
-    {
-        const Event item = events[i];
-        std::uint32_t j = i;
-        while (j > 0 && events[j - 1].sampleOffset > item.sampleOffset)
-        {
-            events[j] = events[j - 1];
-            --j;
-        }
-        events[j] = item;
-    }
-}
-
 void writeSample(const StereoBus& bus, std::uint32_t i, float value) noexcept
 {
     if (i >= bus.frames)
@@ -230,7 +214,7 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
             events[count++] = patternEvents[k];
     }
 
-    sortByOffset(events.data(), count);
+    sortEventsByOffset(std::span<Event>(events.data(), count));
     return count;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ostrel
 {
@@ -28,5 +30,19 @@ struct Event
 };
 
 inline constexpr std::uint32_t kMaxEventsPerBlock = 512;
+
+// Stable insertion sort by sample offset, so events at one sample keep their order; block
+// event lists are short and mostly in order already (MIDI arrives sorted).
+inline void sortEventsByOffset(std::span<Event> events) noexcept
+{
+    for (std::size_t i = 1; i < events.size(); ++i)
+    {
+        const Event item = events[i];
+        std::size_t j = i;
+        for (; j > 0 && events[j - 1].sampleOffset > item.sampleOffset; --j)
+            events[j] = events[j - 1];
+        events[j] = item;
+    }
+}
 
 } // namespace ostrel
