@@ -41,6 +41,18 @@ std::uint8_t roundToIndex(float scaled, int last) noexcept
     return static_cast<std::uint8_t>(index < 0 ? 0 : (index > last ? last : index));
 }
 
+// The six fields both patch types share, in either direction.
+template <typename From, typename To>
+void copyRealtimeFields(const From& from, To& to) noexcept
+{
+    to.randomSeed = from.randomSeed;
+    to.parameters = from.parameters;
+    to.pitchCurve = from.pitchCurve;
+    to.amplitudeCurve = from.amplitudeCurve;
+    to.pattern = from.pattern;
+    to.residual = from.residual;
+}
+
 } // namespace
 
 PatchState PatchState::makeDefault()
@@ -69,22 +81,12 @@ void PatchState::resetToDefault()
 
 void copyRealtimePatchState(const PatchState& from, RealtimePatchState& to) noexcept
 {
-    to.randomSeed = from.randomSeed;
-    to.parameters = from.parameters;
-    to.pitchCurve = from.pitchCurve;
-    to.amplitudeCurve = from.amplitudeCurve;
-    to.pattern = from.pattern;
-    to.residual = from.residual;
+    copyRealtimeFields(from, to);
 }
 
 void applyRealtimePatchState(PatchState& to, const RealtimePatchState& from) noexcept
 {
-    to.randomSeed = from.randomSeed;
-    to.parameters = from.parameters;
-    to.pitchCurve = from.pitchCurve;
-    to.amplitudeCurve = from.amplitudeCurve;
-    to.pattern = from.pattern;
-    to.residual = from.residual;
+    copyRealtimeFields(from, to);
 }
 
 std::uint8_t patternLengthFromParameter(float normalized) noexcept
