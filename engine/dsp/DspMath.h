@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace ostrel
 {
@@ -43,6 +44,15 @@ inline float limitTo(float value, float lower, float upper) noexcept
 inline float atLeast(float value, float lower) noexcept
 {
     return value > lower ? value : lower;
+}
+
+// 64-bit xorshift step; returns a uniform value in -1..1.
+inline float xorshiftNoise(std::uint64_t& state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<float>(state >> 32) * 0x1p-31f - 1.0f;
 }
 
 } // namespace ostrel

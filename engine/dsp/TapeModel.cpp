@@ -129,10 +129,7 @@ float TapeModel::process(float x) noexcept
     const float band = bumpFilter.process(magnetization);
     const float y = lossFilter.process(band * headBump * 0.42f + magnetization);
 
-    noiseState ^= noiseState << 13;
-    noiseState ^= noiseState >> 7;
-    noiseState ^= noiseState << 17;
-    const float noise = (static_cast<float>(noiseState >> 32) * 0x1p-31f - 1.0f) * hiss * 0.0018f;
+    const float noise = xorshiftNoise(noiseState) * hiss * 0.0018f;
     return y + noise;
 }
 

@@ -19,15 +19,6 @@ constexpr float kClickFrequencyRadians = 17592.92f; // 2 pi 2800 Hz
 constexpr float kClickSeconds = 0.0018f;
 constexpr float kEndOfReleaseLevel = 0.00001f;
 
-// 64-bit xorshift step; returns a uniform value in -1..1.
-float nextNoise(std::uint64_t& state) noexcept
-{
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<float>(state >> 32) * 0x1p-31f - 1.0f;
-}
-
 // fmod(phase, 2 pi) for the oscillator phase. Below 2 pi (and not negative) fmod returns the phase
 // itself; in [2 pi, 4 pi) it returns phase - 2 pi, which the subtraction gives exactly there
 // (Sterbenz). Anything else goes to fmod.
@@ -184,7 +175,7 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
         const auto scatterStep = static_cast<float>((voice.noiseState >> 20) & 255u);
-        uniform[r] = nextNoise(voice.noiseState);
+        uniform[r] = xorshiftNoise(voice.noiseState);
         const float scatter = ((scatterStep / 255.0f) - 0.5f) * s.tolerance * 0.018f + 1.0f;
         gain[r] = voice.resonator.gainFor(scatter * frequency[r]);
     }
