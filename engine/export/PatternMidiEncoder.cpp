@@ -15,7 +15,6 @@ constexpr std::uint8_t kNoteOffStatus = 0x80;
 // The largest value a variable-length quantity may carry in a standard MIDI file.
 constexpr double kMaxTick = 0x0FFFFFFF;
 
-constexpr std::array<double, 6> kStepQuarterNotes = {1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
 constexpr float kMaxOffsetFraction = 0.49f; // timing and swing, in steps
 
 struct TimedMessage
@@ -149,7 +148,7 @@ std::vector<std::uint8_t> trackData(const std::vector<TimedMessage>& messages, d
 
 std::vector<std::uint8_t> encodePatternMidi(const PatternState& pattern, double bpm)
 {
-    const double stepLength = kStepQuarterNotes[std::min<std::size_t>(pattern.rateIndex, 5)];
+    const double stepLength = stepDurationInQuarters(pattern.rateIndex);
     const int stepCount = std::clamp(static_cast<int>(pattern.length), 1, 64);
 
     std::vector<TimedMessage> messages;

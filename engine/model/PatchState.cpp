@@ -2,6 +2,8 @@
 
 #include "model/SoundContract.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ostrel
@@ -87,6 +89,12 @@ void copyRealtimePatchState(const PatchState& from, RealtimePatchState& to) noex
 void applyRealtimePatchState(PatchState& to, const RealtimePatchState& from) noexcept
 {
     copyRealtimeFields(from, to);
+}
+
+double stepDurationInQuarters(std::uint8_t rateIndex) noexcept
+{
+    constexpr std::array<double, 6> kStepDurations{1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
+    return kStepDurations[std::min<std::size_t>(rateIndex, kStepDurations.size() - 1)];
 }
 
 std::uint8_t patternLengthFromParameter(float normalized) noexcept

@@ -125,6 +125,10 @@ static_assert(std::is_trivially_copyable_v<RealtimePatchState>);
 void copyRealtimePatchState(const PatchState& from, RealtimePatchState& to) noexcept;
 void applyRealtimePatchState(PatchState& to, const RealtimePatchState& from) noexcept;
 
+// Step duration in quarter notes for a pattern rate index: 1/4, 1/8, 1/16, 1/32, 1/8T, 1/16T.
+// Indices above 5 play as 5.
+double stepDurationInQuarters(std::uint8_t rateIndex) noexcept;
+
 // The pattern fields duplicated by sequencer parameters, derived from normalised values.
 std::uint8_t patternLengthFromParameter(float normalized) noexcept;
 std::uint8_t patternRateIndexFromParameter(float normalized) noexcept;

@@ -11,7 +11,6 @@ namespace ostrel
 namespace
 {
 
-constexpr std::array<double, 6> kStepDurations{1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
 
 // Swing and timing move a step by at most this fraction of a step (either way for timing).
 constexpr float kMaxStepShift = 0.49f;
@@ -142,11 +141,6 @@ void writeStep(const PatternState& pattern, const PatternStep& step, std::int64_
 }
 
 } // namespace
-
-double stepDurationInQuarters(std::uint8_t rateIndex) noexcept
-{
-    return kStepDurations[std::min<std::size_t>(rateIndex, kStepDurations.size() - 1)];
-}
 
 float stepChanceDraw(std::int64_t step, std::uint64_t seed) noexcept
 {

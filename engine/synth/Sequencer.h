@@ -10,9 +10,6 @@
 namespace ostrel
 {
 
-// Step duration in quarter notes for a pattern rate index: 1/4, 1/8, 1/16, 1/32, 1/8T, 1/16T.
-// Indices above 5 play as 5.
-double stepDurationInQuarters(std::uint8_t rateIndex) noexcept;
 
 // The probability draw in [0, 1] for step number `step` (SplitMix64's output function on the
 // seeded step number). A step plays when its draw is at most its chance, so chance 1 always plays.
