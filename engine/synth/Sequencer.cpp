@@ -3,7 +3,6 @@
 #include "model/ParameterCatalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace ostrel
