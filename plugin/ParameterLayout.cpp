@@ -1,7 +1,7 @@
 #include "plugin/ParameterLayout.h"
 
 #include "model/ParameterCatalogue.h"
-#include "ui/controls/ValueDisplay.h"
+#include "model/ValueText.h"
 
 namespace gravlox
 {
@@ -13,6 +13,14 @@ constexpr int kParameterVersionHint = 1;
 juce::String toJuce(std::string_view text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+juce::StringArray choiceLabels(std::string_view key)
+{
+    juce::StringArray labels;
+    for (const auto& label : ostrel::choiceLabels(key))
+        labels.add(toJuce(label));
+    return labels;
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ostrel::ParameterDescriptor& row)
@@ -28,7 +36,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ostrel::Paramete
     auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(
         [key](float value, int maximumLength)
         {
-            const auto text = formatValue(key, value);
+            const auto text = toJuce(ostrel::formatValue(key, value));
             return maximumLength > 0 ? text.substring(0, maximumLength) : text;
         });
     return std::make_unique<juce::AudioParameterFloat>(id, name, juce::NormalisableRange<float>(0.0f, 1.0f),

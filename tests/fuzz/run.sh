@@ -20,7 +20,7 @@ if ! command -v "$cxx" > /dev/null; then
 fi
 
 mkdir -p "$out/obj" "$out/artifacts"
-common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$repo/engine" -I"$repo/tests"
+common=(-std=c++20 -g -O1 -ffp-contract=off -fno-omit-frame-pointer -I"$repo/engine" -I"$repo/tests"
         -fno-sanitize-recover=undefined)
 
 # Probe for libFuzzer first, so a missing runtime gets a clear message.

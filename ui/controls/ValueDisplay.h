@@ -7,7 +7,7 @@
 namespace gravlox
 {
 
-// The text shown for a parameter's normalised value, to the user and to hosts.
+// The engine's value texts (model/ValueText.h) as JUCE strings, for the controls' readouts.
 // Values outside [0, 1] are shown as the nearest end; identifiers compare as whole strings.
 juce::String formatValue(std::string_view identifier, float value);
 
