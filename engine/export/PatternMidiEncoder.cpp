@@ -124,10 +124,13 @@ void appendTag(std::vector<std::uint8_t>& out, const char (&tag)[5])
         out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-std::vector<std::uint8_t> trackData(const std::vector<TimedMessage>& messages, double bpm)
+// The track ends one whole pattern after its start, so a DAW that sizes the clip by the track's
+// end loops it at the pattern's length; a note held past the pattern moves the end to its note off.
+std::vector<std::uint8_t> trackData(const std::vector<TimedMessage>& messages, std::uint32_t patternEndTick,
+                                    double bpm)
 {
     std::vector<std::uint8_t> track;
-    track.reserve(11 + messages.size() * 7);
+    track.reserve(14 + messages.size() * 7);
 
     track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03});
     appendBe(track, microsecondsPerQuarter(bpm), 3);
@@ -140,7 +143,8 @@ std::vector<std::uint8_t> trackData(const std::vector<TimedMessage>& messages, d
         previousTick = message.tick;
     }
 
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    appendVariableLength(track, std::max(patternEndTick, previousTick) - previousTick);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
     return track;
 }
 
@@ -162,7 +166,7 @@ std::vector<std::uint8_t> encodePatternMidi(const PatternState& pattern, double 
                      [](const TimedMessage& a, const TimedMessage& b)
                      { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
 
-    const std::vector<std::uint8_t> track = trackData(messages, bpm);
+    const std::vector<std::uint8_t> track = trackData(messages, tickAt(stepCount * stepLength), bpm);
 
     std::vector<std::uint8_t> file;
     file.reserve(22 + track.size());

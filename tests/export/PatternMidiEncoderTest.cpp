@@ -16,7 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kTrackStart = 22; // "MThd" chunk (14 bytes), "MTrk" and its length
 const Bytes kTempo120 = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
-const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 
 struct NoteMessage
 {
@@ -51,21 +50,25 @@ std::uint32_t be32(const Bytes& bytes, std::size_t offset)
            static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
 }
 
-// Reads the note messages of one of our files, checking the framing on the way: the track length,
-// the leading tempo event and the trailing end-of-track event.
-std::vector<NoteMessage> readNotes(const Bytes& file)
+struct Track
 {
     std::vector<NoteMessage> notes;
+    std::uint32_t endTick = 0;
+};
+
+// Reads the track of one of our files, checking the framing on the way: the track length, the
+// leading tempo event and the end-of-track event as the last bytes.
+Track readTrack(const Bytes& file)
+{
+    Track track;
     EXPECT_GE(file.size(), 33u);
     if (file.size() < 33u)
-        return notes;
+        return track;
     EXPECT_EQ(be32(file, 18), file.size() - kTrackStart) << "track length field";
-    EXPECT_TRUE(std::equal(kEndOfTrack.begin(), kEndOfTrack.end(), file.end() - 4)) << "end of track";
 
     std::size_t position = kTrackStart + 7;
-    const std::size_t end = file.size() - 4;
     std::uint32_t tick = 0;
-    while (position < end)
+    while (position < file.size())
     {
         std::uint32_t delta = 0;
         std::uint8_t byte = 0;
@@ -73,17 +76,31 @@ std::vector<NoteMessage> readNotes(const Bytes& file)
         {
             byte = file[position++];
             delta = delta << 7 | (byte & 0x7Fu);
-        } while ((byte & 0x80u) != 0 && position < end);
+        } while ((byte & 0x80u) != 0 && position < file.size());
         tick += delta;
-        if (position + 3 > end)
+        if (position + 3 > file.size())
         {
             ADD_FAILURE() << "truncated message";
             break;
         }
-        notes.push_back({tick, file[position], file[position + 1], file[position + 2]});
+        if (file[position] == 0xFF)
+        {
+            EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(position), file.end()),
+                      (Bytes{0xFF, 0x2F, 0x00}))
+                << "end of track, and nothing after it";
+            track.endTick = tick;
+            return track;
+        }
+        track.notes.push_back({tick, file[position], file[position + 1], file[position + 2]});
         position += 3;
     }
-    return notes;
+    ADD_FAILURE() << "no end of track";
+    return track;
+}
+
+std::vector<NoteMessage> readNotes(const Bytes& file)
+{
+    return readTrack(file).notes;
 }
 
 PatternState emptyPattern()
@@ -101,11 +118,12 @@ PatternStep& activate(PatternState& pattern, std::size_t index)
     return pattern.steps[index];
 }
 
-TEST(PatternMidiEncoder, EmptyPatternIsThe33ByteFile)
+TEST(PatternMidiEncoder, EmptyPatternHoldsTempoAndEndOfPatternOnly)
 {
-    const Bytes expected = {'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
-                            0x01, 0x03, 0xC0, 'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x0B,
-                            0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+    // 16 steps of 240 ticks: the end of track 3840 ticks (9E 00) after the tempo.
+    const Bytes expected = {'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01,
+                            0x03, 0xC0, 'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x0C, 0x00, 0xFF,
+                            0x51, 0x03, 0x07, 0xA1, 0x20, 0x9E, 0x00, 0xFF, 0x2F, 0x00};
     PatternState allSilent = emptyPattern();
     for (auto& step : allSilent.steps)
         step.active = 2; // only 1 plays
@@ -135,7 +153,7 @@ TEST(PatternMidiEncoder, TempoIsMicrosecondsPerQuarterWithinTwentyTo400Bpm)
     for (const Case& c : cases)
     {
         const Bytes file = encodePatternMidi(emptyPattern(), c.bpm);
-        ASSERT_EQ(file.size(), 33u);
+        ASSERT_EQ(file.size(), 34u);
         const Bytes tempo(file.begin() + kTrackStart, file.begin() + kTrackStart + 7);
         EXPECT_EQ(tempo, (Bytes{0x00, 0xFF, 0x51, 0x03, c.bytes[0], c.bytes[1], c.bytes[2]}))
             << "bpm " << c.bpm;
@@ -308,6 +326,44 @@ TEST(PatternMidiEncoder, DamagedStepValuesStillGiveOrderedNotes)
         << "gates are at least one tick and end within the largest time a MIDI file can hold";
 }
 
+TEST(PatternMidiEncoder, TrackEndsAfterOnePatternOrAtTheLastNoteOff)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint8_t length;
+        std::uint8_t rateIndex;
+        int lastStep; // -1: no note
+        float lastLength;
+        std::uint32_t endTick;
+    };
+    const std::array<Case, 9> cases = {{
+        {"16 sixteenths, last note short", 16, 2, 15, 0.8f, 3840},
+        {"one quarter, no note", 1, 0, -1, 0.0f, 960},
+        {"64 sixteenths", 64, 2, 0, 0.8f, 15360},
+        {"three eighth triplets", 3, 4, 2, 0.5f, 960},
+        {"five sixteenth triplets", 5, 5, -1, 0.0f, 800},
+        {"seven thirty-seconds", 7, 3, 6, 1.0f, 840}, // the note off is the end
+        {"last note held past the end", 16, 2, 15, 4.0f, 3600 + 960},
+        {"length 0 as one step", 0, 2, 0, 0.8f, 240},
+        {"length 100 as 64 steps", 100, 2, -1, 0.0f, 15360},
+    }};
+    for (const Case& c : cases)
+    {
+        PatternState pattern = emptyPattern();
+        pattern.length = c.length;
+        pattern.rateIndex = c.rateIndex;
+        if (c.lastStep >= 0)
+            activate(pattern, static_cast<std::size_t>(c.lastStep)).length = c.lastLength;
+        EXPECT_EQ(readTrack(encodePatternMidi(pattern, 120.0)).endTick, c.endTick) << c.what;
+    }
+
+    PatternState swung = emptyPattern();
+    swung.swing = 0.49f;
+    activate(swung, 15).length = 1.0f; // starts at 3600 + 117.6, lasts a whole step
+    EXPECT_EQ(readTrack(encodePatternMidi(swung, 120.0)).endTick, 3958u) << "a swung last step";
+}
+
 TEST(PatternMidiEncoder, DeltaTimesAreVariableLengthQuantities)
 {
     struct Case
@@ -316,12 +372,14 @@ TEST(PatternMidiEncoder, DeltaTimesAreVariableLengthQuantities)
         float laterTiming;
         Bytes firstOffDelta;
         Bytes laterOnDelta;
+        Bytes endDelta;
     };
-    // Step 0's note off falls at round(960 * length); step 17 starts at 16320 + round(960 * timing).
+    // Step 0's note off falls at round(960 * length); step 17 starts at 16320 + round(960 * timing)
+    // and ends 768 ticks later; the pattern ends at 18 * 960 = 17280.
     const std::array<Case, 3> cases = {{
-        {200.0f / 960.0f, 0.0f, {0x81, 0x48}, {0xFD, 0x78}},   // 200; 16120
-        {0.0001f, 64.0f / 960.0f, {0x01}, {0xFF, 0x7F}},       // 1; 16383
-        {0.0001f, 65.0f / 960.0f, {0x01}, {0x81, 0x80, 0x00}}, // 1; 16384
+        {200.0f / 960.0f, 0.0f, {0x81, 0x48}, {0xFD, 0x78}, {0x81, 0x40}}, // 200; 16120; 192
+        {0.0001f, 64.0f / 960.0f, {0x01}, {0xFF, 0x7F}, {0x81, 0x00}},     // 1; 16383; 128
+        {0.0001f, 65.0f / 960.0f, {0x01}, {0x81, 0x80, 0x00}, {0x7F}},     // 1; 16384; 127
     }};
     for (const Case& c : cases)
     {
@@ -339,7 +397,8 @@ TEST(PatternMidiEncoder, DeltaTimesAreVariableLengthQuantities)
         track.insert(track.end(), c.laterOnDelta.begin(), c.laterOnDelta.end());
         track.insert(track.end(), {0x90, 37, 90});
         track.insert(track.end(), {0x86, 0x00, 0x80, 37, 0}); // 768 ticks later, no running status
-        track.insert(track.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+        track.insert(track.end(), c.endDelta.begin(), c.endDelta.end());
+        track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
         const Bytes file = encodePatternMidi(pattern, 120.0);
         ASSERT_EQ(file.size(), kTrackStart + track.size());

@@ -12,8 +12,8 @@ namespace ostrel
 namespace
 {
 
-// Prints the file as mido sees it: one line for the header, then one line per message with its
-// absolute tick.
+// Prints the file as mido sees it: one line for the header, one line per message with its
+// absolute tick, then the file's playing time in seconds.
 constexpr const char* kDumpScript = R"(import sys
 import mido
 
@@ -29,6 +29,7 @@ for track in midi.tracks:
             print(tick, message.type, "channel", message.channel, "note", message.note, "velocity", message.velocity)
         else:
             print(tick, message.type)
+print("seconds", round(midi.length, 6))
 )";
 
 class PatternMidiInterop : public ::testing::Test
@@ -77,17 +78,19 @@ class PatternMidiInterop : public ::testing::Test
 TEST_F(PatternMidiInterop, EmptyPatternHoldsTempoAndEndOnly)
 {
     const PatternState empty;
-    EXPECT_EQ(readWithMido(empty, 120.0), header(500000) + "0 end_of_track\n");
-    EXPECT_EQ(readWithMido(empty, 10.0), header(3000000) + "0 end_of_track\n");
-    EXPECT_EQ(readWithMido(empty, 1000.0), header(150000) + "0 end_of_track\n");
+    // Sixteen sixteenths: four quarter notes long at every tempo.
+    EXPECT_EQ(readWithMido(empty, 120.0), header(500000) + "3840 end_of_track\nseconds 2.0\n");
+    EXPECT_EQ(readWithMido(empty, 10.0), header(3000000) + "3840 end_of_track\nseconds 12.0\n");
+    EXPECT_EQ(readWithMido(empty, 1000.0), header(150000) + "3840 end_of_track\nseconds 0.6\n");
 }
 
-TEST_F(PatternMidiInterop, DefaultPatternReadsAsFiveNotes)
+TEST_F(PatternMidiInterop, DefaultPatternReadsAsFiveNotesInOnePatternLength)
 {
     const PatchState patch = PatchState::makeDefault();
     const std::string expected = header(500000) + on(0, 36, 90) + off(192, 36) + on(960, 36, 90) +
                                  off(1152, 36) + on(1920, 36, 102) + off(2112, 36) + on(2640, 36, 90) +
-                                 off(2832, 36) + on(3360, 36, 90) + off(3552, 36) + "3552 end_of_track\n";
+                                 off(2832, 36) + on(3360, 36, 90) + off(3552, 36) +
+                                 "3840 end_of_track\nseconds 2.0\n"; // the last step's rest included
     EXPECT_EQ(readWithMido(patch.pattern, 120.0), expected);
 }
 
@@ -123,7 +126,7 @@ TEST_F(PatternMidiInterop, LongQuarterNotePatternWithRepeatsSwingAndSlides)
     const std::string expected = header(600000) + on(0, 52, 102) + off(160, 52) + on(320, 52, 102) +
                                  off(480, 52) + on(640, 52, 102) + off(800, 52) + on(960, 40, 112) +
                                  off(1728, 40) + on(59520, 35, 90) + off(60480, 35) + on(60720, 40, 90) +
-                                 off(64560, 40) + "64560 end_of_track\n";
+                                 off(64560, 40) + "64560 end_of_track\nseconds 40.35\n"; // the held note
     EXPECT_EQ(readWithMido(pattern, 100.0), expected);
 }
 
