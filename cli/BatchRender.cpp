@@ -29,25 +29,30 @@ bool fail(std::string* error, std::string message)
     return false;
 }
 
-// One line on stderr: rewritten in place on a terminal, one line per preset in a log.
+// One line on stderr: rewritten in place on a terminal, one line per preset in a log. A preset
+// with a notice keeps its line on the terminal too.
 class ProgressLine
 {
   public:
     explicit ProgressLine(std::size_t presets) : total(presets), interactive(::isatty(STDERR_FILENO) == 1) {}
 
-    void presetDone(std::size_t index)
+    void presetDone(std::size_t index, const std::string& notice)
     {
         const std::lock_guard lock(mutex);
         ++done;
-        const std::string name = factoryPresetName(index);
-        std::fprintf(stderr, interactive ? "\r\033[KRendered %zu/%zu: %s" : "Rendered %zu/%zu: %s\n", done,
-                     total, name.c_str());
+        std::string line = factoryPresetName(index);
+        if (!notice.empty())
+            line += " (" + notice + ")";
+        const bool keepLine = !interactive || !notice.empty();
+        std::fprintf(stderr, "%sRendered %zu/%zu: %s%s", interactive ? "\r\033[K" : "", done, total,
+                     line.c_str(), keepLine ? "\n" : "");
+        lineOpen = !keepLine;
         std::fflush(stderr);
     }
 
     void finish()
     {
-        if (interactive && done > 0)
+        if (lineOpen)
             std::fputc('\n', stderr);
     }
 
@@ -56,6 +61,7 @@ class ProgressLine
     std::size_t total;
     std::size_t done = 0;
     bool interactive;
+    bool lineOpen = false;
 };
 
 struct Failure
@@ -80,9 +86,10 @@ class BatchRun
             if (index >= count || stop.load())
                 return;
             std::string error;
-            if (renderOne(index, &error))
+            std::string notice;
+            if (renderOne(index, notice, &error))
             {
-                progress.presetDone(index);
+                progress.presetDone(index, notice);
                 continue;
             }
             const std::lock_guard lock(failureMutex);
@@ -102,7 +109,7 @@ class BatchRun
     }
 
   private:
-    bool renderOne(std::size_t index, std::string* error) const
+    bool renderOne(std::size_t index, std::string& notice, std::string* error) const
     {
         const std::filesystem::path folder =
             std::filesystem::path(options.outputFolder) / presetFolderName(index);
@@ -110,7 +117,7 @@ class BatchRun
             return false;
         const auto preset = std::make_unique<FactoryPreset>(makeFactoryPreset(index));
         std::vector<std::filesystem::path> written;
-        return exportPatch(preset->patch, options, folder, written, error);
+        return exportPatch(preset->patch, options, folder, written, notice, error);
     }
 
     const Options& options;

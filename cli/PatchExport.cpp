@@ -2,6 +2,7 @@
 
 #include "OutputFiles.h"
 #include "export/PatternMidiEncoder.h"
+#include "export/StemClipNote.h"
 #include "export/WaveEncoder.h"
 #include "model/ParameterCatalogue.h"
 #include "synth/OfflineRender.h"
@@ -26,7 +27,7 @@ float parameter(const PatchState& patch, ParameterId id)
 }
 
 bool writeStems(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                std::vector<std::filesystem::path>& written, std::string* error)
+                std::vector<std::filesystem::path>& written, std::string& notice, std::string* error)
 {
     const RenderSettings& settings = options.render;
     auto request = std::make_unique<OfflineRenderRequest>();
@@ -45,8 +46,10 @@ bool writeStems(const PatchState& patch, const Options& options, const std::file
 
     const std::vector<float>* const samples[] = {&stems.main, &stems.cleanSub, &stems.character,
                                                  &stems.transient};
+    std::array<bool, 4> clipped{};
     for (std::size_t stem = 0; stem < kStemNames.size(); ++stem)
     {
+        clipped[stem] = settings.encoding != WaveEncoding::Float32 && clipsInPcm24(*samples[stem]);
         const std::filesystem::path file = folder / stemFileName(kStemNames[stem], settings.encoding);
         const std::vector<std::uint8_t> bytes =
             encodeStereoWave(*samples[stem], stems.sampleRate, settings.encoding);
@@ -56,6 +59,7 @@ bool writeStems(const PatchState& patch, const Options& options, const std::file
             return false;
         written.push_back(file);
     }
+    notice = pcm24ClipNote(clipped);
     return true;
 }
 
@@ -100,14 +104,15 @@ std::vector<std::filesystem::path> plannedFiles(const Options& options, const st
 }
 
 bool exportPatch(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                 std::vector<std::filesystem::path>& written, std::string* error)
+                 std::vector<std::filesystem::path>& written, std::string& notice, std::string* error)
 {
     for (const std::filesystem::path& file : plannedFiles(options, folder))
     {
         if (!checkWritable(file, options.overwrite, error))
             return false;
     }
-    if (options.writeStems && !writeStems(patch, options, folder, written, error))
+    notice.clear();
+    if (options.writeStems && !writeStems(patch, options, folder, written, notice, error))
         return false;
     if (options.writeMidi && !writePattern(patch, options, folder, written, error))
         return false;

@@ -55,9 +55,12 @@ int renderOnePatch(const Options& options)
         return reportFailure(error);
 
     std::vector<std::filesystem::path> written;
-    const bool exported = exportPatch(*patch, options, options.outputFolder, written, &error);
+    std::string notice;
+    const bool exported = exportPatch(*patch, options, options.outputFolder, written, notice, &error);
     for (const std::filesystem::path& file : written)
         std::printf("%s\n", file.c_str());
+    if (!notice.empty())
+        std::fprintf(stderr, "gravlox-render: %s\n", notice.c_str());
     return exported ? 0 : reportFailure(error);
 }
 

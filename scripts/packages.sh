@@ -12,7 +12,7 @@ GRAVLOX_BUILD_PACKAGES=(
 GRAVLOX_TEST_PACKAGES=(
     lilv-utils xvfb xauth
     clang libclang-rt-14-dev
-    flac sox python3 python3-mido locales
+    flac sox sndfile-programs python3 python3-mido locales
 )
 
 # gravlox_install_packages PACKAGE...: installs what is missing (apt-get, with sudo when

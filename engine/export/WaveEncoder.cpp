@@ -35,23 +35,24 @@ void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFFu));
 }
 
-// NaN would otherwise reach lroundf (unspecified result) or be written as a NaN sample.
-float finiteOrSilence(float x) noexcept
+// NaN would otherwise reach lroundf (unspecified result); infinities clip like any loud sample.
+float nanAsSilence(float x) noexcept
 {
     return std::isnan(x) ? 0.0f : x;
 }
 
+// Float keeps the stem's headroom: samples beyond full scale are written as rendered.
 void appendFloatFrame(std::vector<std::uint8_t>& out, float x)
 {
-    const float clamped = std::clamp(finiteOrSilence(x), -1.0f, 1.0f);
-    const auto bits = std::bit_cast<std::uint32_t>(clamped);
+    const float sample = std::isfinite(x) ? x : 0.0f;
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
     appendLe32(out, bits);
     appendLe32(out, bits);
 }
 
 void appendPcm24Frame(std::vector<std::uint8_t>& out, float x)
 {
-    const float safe = finiteOrSilence(x);
+    const float safe = nanAsSilence(x);
     const long value = safe < -1.0f ? -8388607L : std::lroundf(std::min(safe, 1.0f) * kPcm24FullScale);
     const auto code = static_cast<std::uint32_t>(value); // two's complement, low 24 bits written
     const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(code & 0xFFu),
@@ -62,6 +63,11 @@ void appendPcm24Frame(std::vector<std::uint8_t>& out, float x)
 }
 
 } // namespace
+
+bool clipsInPcm24(std::span<const float> samples) noexcept
+{
+    return std::any_of(samples.begin(), samples.end(), [](float x) { return x > 1.0f || x < -1.0f; });
+}
 
 std::vector<std::uint8_t> encodeStereoWave(std::span<const float> samples, std::uint32_t sampleRate,
                                            WaveEncoding encoding)

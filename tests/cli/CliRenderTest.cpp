@@ -1,5 +1,6 @@
 #include "cli/CliRunner.h"
 #include "cli/ExpectedFiles.h"
+#include "export/StemClipNote.h"
 #include "model/ParameterCatalogue.h"
 #include "presets/FactoryPresets.h"
 #include "state/PatchReader.h"
@@ -236,6 +237,32 @@ TEST(CliRender, MidiWritesThePatternAsPlayedAtTheGivenTempo)
     ASSERT_EQ(factoryPresetName(64), "Trap 01");
     EXPECT_EQ(readBytes(folder / "both" / "gravlox-pattern.mid"),
               expectedPatternFile(presetPatch(64), 120.0));
+}
+
+// The character path of "Trap 01" peaks far beyond full scale: the 24-bit stems say which stems
+// clip, the float stems keep the peaks and need no notice.
+TEST(CliRender, TwentyFourBitStemsThatClipAreNamed)
+{
+    TemporaryFolder folder;
+    ASSERT_EQ(factoryPresetName(64), "Trap 01");
+    auto request = defaultRequest(presetPatch(64));
+    request->durationSeconds = 1.0;
+    RenderedStems stems;
+    ASSERT_TRUE(renderOffline(*request, stems, nullptr));
+    const std::array<bool, 4> clipped = {clipsInPcm24(stems.main), clipsInPcm24(stems.cleanSub),
+                                         clipsInPcm24(stems.character), clipsInPcm24(stems.transient)};
+    ASSERT_TRUE(clipped[2]) << "the character stem of Trap 01 peaks above full scale";
+
+    CliResult result = runCli(
+        {"--preset", "Trap 01", "--out", "pcm", "--duration", "1", "--encoding", "24bit"}, folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(splitLines(result.out).size(), 4u);
+    EXPECT_EQ(result.err, "gravlox-render: " + pcm24ClipNote(clipped) + "\n");
+
+    result = runCli({"--preset", "Trap 01", "--out", "float", "--duration", "1"}, folder.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    expectStems(folder / "float", *request, WaveEncoding::Float32);
 }
 
 TEST(CliRender, ExistingFilesAreKeptUnlessOverwriteIsAsked)

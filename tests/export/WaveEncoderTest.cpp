@@ -121,19 +121,49 @@ TEST(WaveEncoder, Pcm24RoundsToNearestAndClipsSymmetrically)
         expectBothChannels(WaveEncoding::Pcm24, c);
 }
 
-TEST(WaveEncoder, Float32ClampsAndKeepsExactBitPatterns)
+TEST(WaveEncoder, Float32KeepsFiniteSamplesBeyondFullScaleAndSilencesNonFinite)
 {
-    const std::array<ConversionCase, 7> cases = {{
-        {1.5f, {0x00, 0x00, 0x80, 0x3F}}, // written as 1.0
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<ConversionCase, 11> cases = {{
+        {1.5f, {0x00, 0x00, 0xC0, 0x3F}},
+        {-7.0f, {0x00, 0x00, 0xE0, 0xC0}},
+        {3.39f, {0xC3, 0xF5, 0x58, 0x40}},
+        {1.0f, {0x00, 0x00, 0x80, 0x3F}},
         {-0.25f, {0x00, 0x00, 0x80, 0xBE}},
-        {-7.0f, {0x00, 0x00, 0x80, 0xBF}}, // -1.0
         {0.1f, {0xCD, 0xCC, 0xCC, 0x3D}},
         {-0.0f, {0x00, 0x00, 0x00, 0x80}},
         {1e-30f, {0x60, 0x42, 0xA2, 0x0D}},
+        {inf, {0x00, 0x00, 0x00, 0x00}},
+        {-inf, {0x00, 0x00, 0x00, 0x00}},
         {std::numeric_limits<float>::quiet_NaN(), {0x00, 0x00, 0x00, 0x00}},
     }};
     for (const ConversionCase& c : cases)
         expectBothChannels(WaveEncoding::Float32, c);
+}
+
+TEST(WaveEncoder, ClipsInPcm24ExactlyWhenASampleLiesBeyondFullScale)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::vector<float> samples;
+        bool clips;
+    };
+    const std::array<Case, 8> cases = {{
+        {{}, false},
+        {{0.0f, 1.0f, -1.0f, 0.999f}, false},
+        {{0.5f, 1.0000001f}, true},
+        {{-1.0000001f, 0.0f}, true},
+        {{0.2f, 0.3f, 3.39f}, true},
+        {{std::numeric_limits<float>::quiet_NaN()}, false}, // written as silence
+        {{inf}, true},
+        {{-inf}, true},
+    }};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases.data()));
+        EXPECT_EQ(clipsInPcm24(c.samples), c.clips);
+    }
 }
 
 TEST(WaveEncoder, FramesFollowInputOrderLeftThenRight)

@@ -1,5 +1,5 @@
-// Every file the encoder writes must read back through an independent reader (sox) with the
-// same rate, channels, bit depth, length and samples.
+// Every file the encoder writes must read back through independent readers (sox, and libsndfile's
+// sndfile-info for float peaks) with the same rate, channels, bit depth, length and samples.
 #include "export/ExternalTool.h"
 #include "export/WaveEncoder.h"
 
@@ -124,10 +124,43 @@ TEST_F(WaveInterop, FloatSamplesReadBackEqualOnBothChannels)
     ASSERT_EQ(decoded.size(), input.size() * 2);
     for (std::size_t i = 0; i < input.size(); ++i)
     {
+        // sox decodes into fixed point, so it clips what lies beyond full scale (next test).
         const float expected = std::fmax(-1.0f, std::fmin(1.0f, input[i]));
         ASSERT_EQ(decoded[2 * i], expected) << "left, sample " << i;
         ASSERT_EQ(decoded[2 * i + 1], expected) << "right, sample " << i;
     }
+}
+
+// A loud stem, as the character path renders it: peaks of 2.5 must stay in the float file. sox
+// clips on reading, and counts every sample it had to clip; sndfile-info reads the true peak.
+TEST_F(WaveInterop, FloatStemBeyondFullScaleIsWrittenUnclipped)
+{
+    std::vector<float> stem;
+    std::size_t beyondFullScale = 0;
+    for (int i = 0; i < 4800; ++i)
+    {
+        const double x = 2.5 * std::sin(0.01 * i) * std::exp(-0.0002 * i);
+        stem.push_back(static_cast<float>(std::round(x * 1048576.0) / 1048576.0));
+        beyondFullScale += std::fabs(stem.back()) > 1.0f ? 1 : 0;
+    }
+    stem[157] = 2.5f; // the exact peak
+    ASSERT_GT(beyondFullScale, 1000u);
+
+    const auto floatPath = writeWave("loud-32f.wav", stem, 48000, WaveEncoding::Float32);
+    const auto soxReport = runCommand("(sox " + shellQuote(floatPath) + " -n 2>&1)").output;
+    EXPECT_NE(soxReport.find("input clipped " + std::to_string(2 * beyondFullScale) + " samples"),
+              std::string::npos)
+        << "both channels of every sample beyond full scale reach sox: " << soxReport;
+
+    const auto pcmPath = writeWave("loud-24bit.wav", stem, 48000, WaveEncoding::Pcm24);
+    const auto pcmReport = runCommand("(sox " + shellQuote(pcmPath) + " -n 2>&1)").output;
+    EXPECT_EQ(pcmReport.find("clipped"), std::string::npos) << "24-bit is clipped in the file: " << pcmReport;
+
+    if (!testing::commandExists("sndfile-info"))
+        GTEST_SKIP()
+            << "sndfile-info not found; install the Debian package sndfile-programs for the peak check";
+    const auto info = runCommand("sndfile-info " + shellQuote(floatPath)).output;
+    EXPECT_NE(info.find("Signal Max  : 2.5 "), std::string::npos) << info;
 }
 
 TEST_F(WaveInterop, Pcm24SamplesReadBackEqualOnBothChannels)
