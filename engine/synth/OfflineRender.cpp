@@ -22,6 +22,7 @@ constexpr double kMaxSampleRate = 192000.0;
 constexpr double kMaxDurationSeconds = 30.0;
 constexpr const char* kInvalidRequestMessage = "Invalid offline render sample rate or duration";
 constexpr const char* kOutOfMemoryMessage = "Not enough memory for the offline render";
+constexpr const char* kCancelledMessage = "The offline render was cancelled";
 
 // Written this way round so that NaN fails every comparison and is rejected.
 bool requestIsValid(const OfflineRenderRequest& request) noexcept
@@ -69,7 +70,8 @@ Event hitOf(const OfflineRenderRequest& request) noexcept
     return hit;
 }
 
-void renderBlocks(Engine& engine, const OfflineRenderRequest& request, RenderedStems& stems)
+// False when the request's cancel flag stopped the render.
+bool renderBlocks(Engine& engine, const OfflineRenderRequest& request, RenderedStems& stems)
 {
     ScratchBuffers scratch;
     const Event hit = hitOf(request);
@@ -79,6 +81,8 @@ void renderBlocks(Engine& engine, const OfflineRenderRequest& request, RenderedS
 
     for (std::size_t position = 0; position < total; position += kRenderBlockSize)
     {
+        if (request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed))
+            return false;
         const auto frames =
             static_cast<std::uint32_t>(std::min<std::size_t>(kRenderBlockSize, total - position));
         const std::span<const Event> events =
@@ -91,6 +95,7 @@ void renderBlocks(Engine& engine, const OfflineRenderRequest& request, RenderedS
         std::copy_n(scratch.character.begin(), frames, stems.character.begin() + offset);
         std::copy_n(scratch.transient.begin(), frames, stems.transient.begin() + offset);
     }
+    return true;
 }
 
 } // namespace
@@ -123,7 +128,11 @@ bool renderOffline(const OfflineRenderRequest& request, RenderedStems& stems, st
         return false;
     }
 
-    renderBlocks(*engine, request, stems);
+    if (!renderBlocks(*engine, request, stems))
+    {
+        setError(error, kCancelledMessage);
+        return false;
+    }
     if (error != nullptr)
         error->clear();
     return true;

@@ -3,6 +3,7 @@
 #include "dsp/Quality.h"
 #include "model/PatchState.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct OfflineRenderRequest
     float velocity = 1.0f;
     bool accent = true;
     Quality quality = Quality::Ultra;
+    // When given, the render stops between blocks once it reads true, and fails.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The engine's four outputs, one channel each, all of the same length and latency.
@@ -35,7 +38,8 @@ struct RenderedStems
 
 // Renders one note-on (no note-off) through a private engine with a stopped transport, so a
 // patch's pattern never plays. Deterministic. On failure `error` holds the reason; a bad rate or
-// duration leaves `stems` untouched, a rejected patch leaves them zero-filled at full length.
+// duration leaves `stems` untouched, a rejected patch leaves them zero-filled at full length, a
+// cancelled render leaves them partly rendered.
 bool renderOffline(const OfflineRenderRequest& request, RenderedStems& stems, std::string* error);
 
 } // namespace ostrel

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,6 +145,36 @@ TEST(OfflineRender, RejectedPatchLeavesZeroFilledStemsOfFullLength)
         EXPECT_EQ(samples->size(), 480u);
         EXPECT_TRUE(std::all_of(samples->begin(), samples->end(), [](float x) { return x == 0.0f; }));
     }
+}
+
+TEST(OfflineRender, CancelFlagStopsTheRender)
+{
+    std::atomic<bool> cancel{true};
+    auto request = requestFor(48000.0, 0.1);
+    request->cancel = &cancel;
+    RenderedStems stems;
+    std::string error;
+    EXPECT_FALSE(renderOffline(*request, stems, &error));
+    EXPECT_EQ(error, "The offline render was cancelled");
+    EXPECT_EQ(stems.main.size(), 4800u);
+    EXPECT_TRUE(std::all_of(stems.main.begin(), stems.main.end(), [](float x) { return x == 0.0f; }));
+
+    // Clear, the flag changes nothing.
+    cancel = false;
+    RenderedStems flagged;
+    RenderedStems plain;
+    ASSERT_TRUE(renderOffline(*request, flagged, &error));
+    request->cancel = nullptr;
+    ASSERT_TRUE(renderOffline(*request, plain, &error));
+    EXPECT_TRUE(stemsBitIdentical(flagged, plain));
+
+    // Set while a long render runs (30 s at 192 kHz, Ultra), it ends the render early.
+    auto longRequest = requestFor(192000.0, 30.0, Quality::Ultra);
+    longRequest->cancel = &cancel;
+    std::thread canceller([&cancel] { cancel = true; });
+    EXPECT_FALSE(renderOffline(*longRequest, stems, &error));
+    canceller.join();
+    EXPECT_EQ(error, "The offline render was cancelled");
 }
 
 // The hit starts after the engine's latency: the sub and transient paths are plain delays, the
