@@ -81,6 +81,7 @@ GravloxProcessor::GravloxProcessor()
 
 GravloxProcessor::~GravloxProcessor()
 {
+    exportWorkers.cancelAndWait();
     for (const auto& row : ostrel::kDescriptors)
         parameters.removeParameterListener(toJuce(row.key), this);
 }

@@ -3,6 +3,7 @@
 #include "model/ParameterCatalogue.h"
 #include "model/PatchState.h"
 #include "plugin/AuditionQueue.h"
+#include "plugin/ExportJobs.h"
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
 #include "plugin/PluginSoundStatus.h"
@@ -63,6 +64,8 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // The current patch with the host's later parameter changes, as the user hears it.
     ostrel::PatchState snapshotForExport() const;
     juce::String factoryPresetName(std::size_t index) const;
+    // The export workers; they outlive the editor, and the destructor stops and joins them.
+    gravlox::ExportJobs& exportJobs() noexcept { return exportWorkers; }
 
     // Records a host or editor change of a parameter; called on whichever thread made it.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
@@ -164,6 +167,8 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
 
   private:
     bool mutedResetDone = false;
+
+    gravlox::ExportJobs exportWorkers;
 
     // Lets tests look at what the audio thread has applied.
     friend struct GravloxProcessorTestAccess;

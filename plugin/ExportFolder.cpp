@@ -1,0 +1,226 @@
+#include "plugin/ExportFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace gravlox
+{
+namespace
+{
+
+constexpr const char* kFolderName = "Gravlox-Exports";
+constexpr const char* kCannotCreate = "Could not create the export folder.";
+constexpr int kMaxFileNumber = 100000;
+
+void setText(std::string* text, std::string message)
+{
+    if (text != nullptr)
+        *text = std::move(message);
+}
+
+std::filesystem::path homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// Missing folders above the export folder are made owner-only, as the cache folder should be.
+bool createOwnerOnly(const std::filesystem::path& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+        return true;
+    if (errno != ENOENT || folder == folder.parent_path())
+        return false;
+    return createOwnerOnly(folder.parent_path()) && (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+}
+
+bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+std::string numberedName(std::string_view prefix, std::string_view suffix, int number)
+{
+    std::string name(prefix);
+    if (number > 1)
+        name += std::to_string(number);
+    return name.append(suffix);
+}
+
+// A hidden name no other writer uses: this process's id and a counter, created exclusively.
+int createTemporary(int directory, std::string_view finalName, std::string& name)
+{
+    static std::atomic<unsigned> counter{0};
+    for (;;)
+    {
+        std::string candidate(1, '.');
+        candidate += finalName;
+        candidate += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        name = std::move(candidate);
+        const int file = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file >= 0 || errno != EEXIST)
+            return file;
+    }
+}
+
+enum class Publish
+{
+    Done,
+    NameTaken,
+    Failed,
+};
+
+// Gives the complete temporary file its final name, only if that name is free. A hard link does
+// this everywhere links exist; a rename that refuses to replace covers file systems without them.
+Publish publish(int directory, const std::string& temporary, const std::string& name, bool& linked)
+{
+    if (::linkat(directory, temporary.c_str(), directory, name.c_str(), 0) == 0)
+    {
+        linked = true;
+        return Publish::Done;
+    }
+    if (errno == EEXIST)
+        return Publish::NameTaken;
+    if (::renameat2(directory, temporary.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0)
+        return Publish::Done;
+    return errno == EEXIST ? Publish::NameTaken : Publish::Failed;
+}
+
+} // namespace
+
+std::filesystem::path exportFolderPath()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
+        return std::filesystem::path(cache) / kFolderName;
+    const std::filesystem::path home = homeFolder();
+    if (home.empty())
+        return {};
+    return home / ".cache" / kFolderName;
+}
+
+std::optional<ExportFolder> ExportFolder::open(const std::filesystem::path& folder, std::string* statusText)
+{
+    if (folder.empty() || !folder.is_absolute() || !createOwnerOnly(folder))
+    {
+        setText(statusText, kCannotCreate);
+        return std::nullopt;
+    }
+
+    const std::string refused = "Could not use the export folder " + folder.string() + ": it ";
+    struct stat entry
+    {
+    };
+    if (::lstat(folder.c_str(), &entry) != 0)
+    {
+        setText(statusText, kCannotCreate);
+        return std::nullopt;
+    }
+    if (S_ISLNK(entry.st_mode) && entry.st_uid != ::geteuid())
+    {
+        setText(statusText, refused + "is a link that belongs to another user.");
+        return std::nullopt;
+    }
+
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+    {
+        setText(statusText, kCannotCreate);
+        return std::nullopt;
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(directory, &opened) != 0 || opened.st_uid != ::geteuid())
+    {
+        ::close(directory);
+        setText(statusText, refused + "belongs to another user.");
+        return std::nullopt;
+    }
+    return ExportFolder(directory, folder);
+}
+
+ExportFolder::ExportFolder(int directory, std::filesystem::path path) noexcept
+    : descriptor(directory), folderPath(std::move(path))
+{
+}
+
+ExportFolder::ExportFolder(ExportFolder&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)), folderPath(std::move(other.folderPath))
+{
+}
+
+ExportFolder::~ExportFolder()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+std::optional<std::filesystem::path> ExportFolder::writeNewFile(std::string_view prefix,
+                                                                std::string_view suffix,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                std::string* error) const
+{
+    const std::string firstName = numberedName(prefix, suffix, 1);
+    const auto failed = [&](int code, const std::string& temporary)
+    {
+        if (!temporary.empty())
+            ::unlinkat(descriptor, temporary.c_str(), 0);
+        setText(error, "cannot write " + (folderPath / firstName).string() + ": " + std::strerror(code));
+        return std::nullopt;
+    };
+
+    std::string temporary;
+    const int file = createTemporary(descriptor, firstName, temporary);
+    if (file < 0)
+        return failed(errno, {});
+    const bool written = writeAll(file, bytes);
+    const int writeErrno = errno;
+    if (::close(file) != 0 || !written)
+        return failed(written ? errno : writeErrno, temporary);
+
+    for (int number = 1; number <= kMaxFileNumber; ++number)
+    {
+        const std::string name = numberedName(prefix, suffix, number);
+        bool linked = false;
+        switch (publish(descriptor, temporary, name, linked))
+        {
+        case Publish::Done:
+            if (linked)
+                ::unlinkat(descriptor, temporary.c_str(), 0);
+            return folderPath / name;
+        case Publish::NameTaken:
+            continue;
+        case Publish::Failed:
+            return failed(errno, temporary);
+        }
+    }
+    return failed(EEXIST, temporary);
+}
+
+} // namespace gravlox
