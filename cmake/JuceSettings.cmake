@@ -11,11 +11,12 @@ function(gravlox_juce_settings target)
     set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
-# gravlox_add_juce_test(<name> SOURCES ... [LABELS ...]): a GoogleTest binary for code that uses JUCE.
-# It links the plug-in's shared-code target, so JUCE is not compiled a second time, and
-# borrows that target's include paths and definitions, which it keeps private.
+# gravlox_add_juce_test(<name> SOURCES ... [LABELS ...] [LAUNCHER command]): a GoogleTest binary
+# for code that uses JUCE. It links the plug-in's shared-code target, so JUCE is not compiled a
+# second time, and borrows that target's include paths and definitions, which it keeps private.
+# LAUNCHER runs the binary (for listing its tests too), e.g. inside a private X server.
 function(gravlox_add_juce_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LAUNCHER" "SOURCES;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/plugin/support/JuceTestMain.cpp)
     target_link_libraries(${name} PRIVATE Gravlox GTest::gtest)
     target_include_directories(${name} PRIVATE
@@ -24,6 +25,9 @@ function(gravlox_add_juce_test name)
     target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Gravlox,COMPILE_DEFINITIONS>)
     gravlox_juce_settings(${name})
     gravlox_warnings(${name})
+    if(ARG_LAUNCHER)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
+    endif()
     set(labels "")
     if(ARG_LABELS)
         set(labels LABELS ${ARG_LABELS})
