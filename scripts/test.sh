@@ -66,7 +66,7 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 # LABELS tsan)) in a ThreadSanitizer build. Skipped while no test carries that label.
 # Only the targets holding such tests are built: the plug-in's JUCE code is needed by them,
 # and building all of it under ThreadSanitizer would take long.
-tsan_targets=(plugin_tsan_tests plugin_export_tests)
+tsan_targets=(plugin_tsan_tests plugin_export_tests ui_tsan_tests)
 if grep -rqsw --include=CMakeLists.txt tsan "$root/tests"; then
     stage "ThreadSanitizer build and tests labelled tsan"
     cmake -S "$root" -B "$builds/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRAVLOX_SANITIZE=thread \
