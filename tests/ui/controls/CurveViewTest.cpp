@@ -1,0 +1,212 @@
+#include "ui/controls/CurveView.h"
+
+#include "ui/controls/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+using gravlox::CurveView;
+using gravlox::test::mouseEventAt;
+using Point = juce::Point<float>;
+
+// A view whose plot is 300 × 200 pixels from (56, 34): x = 56 + t · 300 / T, y = 234 − 200 · v.
+constexpr int kWidth = 300 + 78;
+constexpr int kHeight = 200 + 54;
+
+ostrel::Curve curveOf(std::initializer_list<std::pair<float, float>> nodes)
+{
+    ostrel::Curve curve;
+    for (const auto& [time, value] : nodes)
+        curve.points[curve.count++] = {time, value};
+    return curve;
+}
+
+struct CurveViewTest : testing::Test
+{
+    CurveViewTest()
+    {
+        view.setSize(kWidth, kHeight);
+        view.amplitude = true;
+        view.curve = curveOf({{0.0f, 1.0f}, {0.3f, 0.5f}, {1.2f, 0.0f}}); // T = 1.2
+        view.onNodeSelected = [this](int index) { selected.push_back(index); };
+        view.onNodeMoved = [this](int index, float time, float value) {
+            moves.push_back({index, time, value});
+        };
+    }
+
+    void press(Point at)
+    {
+        view.mouseDown(mouseEventAt(view, at, at, juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void dragTo(Point to, Point from, juce::ModifierKeys extra = {})
+    {
+        view.mouseDrag(mouseEventAt(view, to, from, extra.withFlags(juce::ModifierKeys::leftButtonModifier)));
+    }
+
+    void release(Point at) { view.mouseUp(mouseEventAt(view, at, at)); }
+
+    struct Move
+    {
+        int index;
+        float time;
+        float value;
+    };
+
+    CurveView view;
+    std::vector<int> selected;
+    std::vector<Move> moves;
+};
+
+TEST_F(CurveViewTest, APressSelectsTheNodeWithinFourteenPixels)
+{
+    const Point node{56.0f + 0.3f * 300.0f / 1.2f, 234.0f - 100.0f}; // (131, 134)
+    EXPECT_EQ(view.nodePosition(1), node);
+
+    press(node + Point{14.0f, 0.0f});
+    EXPECT_EQ(view.dragNode, -1);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(view.dragTimeSpan, 0.0f);
+
+    press(node + Point{0.0f, 13.9f});
+    EXPECT_EQ(view.dragNode, 1);
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_EQ(view.dragTimeSpan, 1.2f);
+}
+
+TEST_F(CurveViewTest, OnATieTheEarlierNodeIsHit)
+{
+    view.curve = curveOf({{0.0f, 1.0f}, {0.6f, 0.5f}, {0.6f, 0.5f}, {1.2f, 0.0f}});
+    press(view.nodePosition(2));
+    EXPECT_EQ(view.dragNode, 1);
+}
+
+TEST_F(CurveViewTest, TheCursorShowsAHandOverANode)
+{
+    view.mouseMove(mouseEventAt(view, view.nodePosition(2), view.nodePosition(2)));
+    EXPECT_EQ(view.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+    view.mouseMove(mouseEventAt(view, {200.0f, 60.0f}, {200.0f, 60.0f}));
+    EXPECT_EQ(view.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+}
+
+TEST_F(CurveViewTest, ADragMovesTheNodeBetweenItsNeighbours)
+{
+    const Point start = view.nodePosition(1);
+    press(start);
+    struct Case
+    {
+        const char* what;
+        Point to;
+        float time;
+        float value;
+    };
+    const Case cases[] = {
+        {"inside its segment", {56.0f + 150.0f, 234.0f - 50.0f}, 0.6f, 0.25f},
+        {"past the next node: stops at its time", {56.0f + 330.0f, 34.0f}, 1.2f, 1.0f},
+        {"past the previous node: stops at its time", {20.0f, 234.0f}, 0.0f, 0.0f},
+        {"above and below the plot: the value range's ends", {56.0f + 75.0f, -80.0f}, 0.3f, 1.0f},
+        {"below the plot", {56.0f + 75.0f, 400.0f}, 0.3f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        dragTo(c.to, start);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back().index, 1) << c.what;
+        EXPECT_NEAR(moves.back().time, c.time, 1e-5) << c.what;
+        EXPECT_NEAR(moves.back().value, c.value, 1e-5) << c.what;
+        EXPECT_EQ(view.curve.points[1].time, moves.back().time) << c.what;
+        EXPECT_EQ(view.curve.points[1].value, moves.back().value) << c.what;
+    }
+    EXPECT_EQ(moves.size(), std::size(cases));
+}
+
+TEST_F(CurveViewTest, TheTimeScaleStaysFrozenWhileTheLastNodeIsDragged)
+{
+    const Point start = view.nodePosition(2);
+    press(start);
+    dragTo({56.0f + 300.0f, 234.0f}, start); // the right edge of the plot: 1.2 s
+    dragTo({56.0f + 450.0f, 234.0f}, start); // beyond it: 1.8 s, on the unchanged scale
+    EXPECT_NEAR(view.curve.points[2].time, 1.8f, 1e-5);
+    EXPECT_EQ(view.timeSpan(), 1.2f);
+    EXPECT_EQ(view.timeSpanCaption(), "1.20 S");
+
+    dragTo({56.0f + 300.0f * 20.0f, 234.0f}, start); // 24 s: the last node stops at 12
+    EXPECT_EQ(view.curve.points[2].time, 12.0f);
+
+    release({56.0f + 300.0f * 20.0f, 234.0f});
+    EXPECT_EQ(view.dragNode, -1);
+    EXPECT_EQ(view.dragTimeSpan, 0.0f);
+    EXPECT_EQ(view.timeSpan(), 12.0f) << "after the release the scale follows the last node";
+}
+
+TEST_F(CurveViewTest, PitchDragsSnapToHalfSemitonesUnlessShiftIsHeld)
+{
+    view.amplitude = false;
+    view.curve = curveOf({{0.0f, 24.0f}, {0.5f, 0.0f}});
+    const Point start = view.nodePosition(1);
+    // Pitch range −12..48 over 200 pixels.
+    const auto yOf = [](float semitones) { return 234.0f - (semitones + 12.0f) / 60.0f * 200.0f; };
+    struct Case
+    {
+        float pointerSemitones;
+        bool shift;
+        float value;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {7.3f, false, 7.5f, 0.0f},   {7.3f, true, 7.3f, 0.01f}, // the pointer's resolution
+        {7.2f, false, 7.0f, 0.0f},   {-3.6f, false, -3.5f, 0.0f},
+        {60.0f, false, 48.0f, 0.0f}, {-20.0f, true, -12.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        press(start);
+        dragTo({start.x, yOf(c.pointerSemitones)}, start,
+               c.shift ? juce::ModifierKeys(juce::ModifierKeys::shiftModifier) : juce::ModifierKeys());
+        EXPECT_NEAR(view.curve.points[1].value, c.value, c.tolerance)
+            << c.pointerSemitones << " shift " << c.shift;
+        release(start);
+        view.curve = curveOf({{0.0f, 24.0f}, {0.5f, 0.0f}});
+    }
+}
+
+TEST_F(CurveViewTest, DragsWithoutAPressedNodeChangeNothing)
+{
+    const auto before = view.curve;
+    press({300.0f, 60.0f}); // no node there
+    dragTo({200.0f, 100.0f}, {300.0f, 60.0f});
+    EXPECT_EQ(view.curve, before);
+
+    view.curve = {};
+    press({56.0f, 234.0f});
+    EXPECT_EQ(view.dragNode, -1);
+    dragTo({100.0f, 100.0f}, {56.0f, 234.0f});
+    EXPECT_TRUE(moves.empty());
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(CurveViewTest, AViewTooSmallForAPlotIgnoresDrags)
+{
+    view.setSize(70, 50); // plot width and height 0
+    press(view.nodePosition(0));
+    ASSERT_EQ(view.dragNode, 0);
+    dragTo({60.0f, 20.0f}, view.nodePosition(0));
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(view.curve.points[0].time, 0.0f);
+}
+
+TEST_F(CurveViewTest, TheSpanCaptionShowsTheLastNodesTimeAtLeastFiftyMilliseconds)
+{
+    view.curve = ostrel::PatchState::makeDefault().amplitudeCurve;
+    EXPECT_EQ(view.timeSpanCaption(), "1.20 S");
+    view.curve = curveOf({{0.0f, 1.0f}, {0.01f, 0.0f}});
+    EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
+    view.curve = {};
+    EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
+}
+
+} // namespace

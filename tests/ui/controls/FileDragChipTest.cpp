@@ -1,0 +1,137 @@
+#include "ui/controls/FileDragChip.h"
+
+#include "ui/controls/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using gravlox::test::mouseEventAt;
+using Point = juce::Point<float>;
+
+// The chip with the operating system's drag replaced by a record of the drags started.
+class RecordingChip : public gravlox::FileDragChip
+{
+  public:
+    int dragsStarted = 0;
+    juce::StringArray draggedFiles;
+    std::function<void()> endDrag;
+    bool dragStarts = true;
+
+  protected:
+    bool startExternalDrag(const juce::StringArray& filesToDrag, std::function<void()> onEnd) override
+    {
+        ++dragsStarted;
+        draggedFiles = filesToDrag;
+        endDrag = std::move(onEnd);
+        return dragStarts;
+    }
+};
+
+const juce::StringArray kStems{"/tmp/a-main.wav", "/tmp/a-sub.wav", "/tmp/a-character.wav",
+                               "/tmp/a-transient.wav"};
+
+struct FileDragChipTest : testing::Test
+{
+    FileDragChipTest()
+    {
+        chip.setSize(320, 80);
+        chip.setFiles(kStems, "Four phase-aligned stems");
+    }
+
+    void press()
+    {
+        chip.mouseDown(mouseEventAt(chip, kPress, kPress, juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void dragBy(Point offset)
+    {
+        chip.mouseDrag(mouseEventAt(chip, kPress + offset, kPress, juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void release() { chip.mouseUp(mouseEventAt(chip, kPress, kPress)); }
+
+    static constexpr Point kPress{100.0f, 40.0f};
+    RecordingChip chip;
+};
+
+TEST_F(FileDragChipTest, SetFilesKeepsTheListAndDescribesTheChip)
+{
+    EXPECT_EQ(chip.getFiles(), kStems);
+    EXPECT_EQ(chip.getTitle(), "Four phase-aligned stems");
+    EXPECT_EQ(chip.getDescription(),
+              "Four phase-aligned stems. Drag onto a track in your DAW or into a folder.");
+}
+
+TEST_F(FileDragChipTest, ADragStartsOnlyBeyondThreePixels)
+{
+    struct Case
+    {
+        Point offset;
+        int drags;
+    };
+    const Case cases[] = {
+        {{3.0f, 0.0f}, 0},  {{2.0f, 2.0f}, 0}, // 2.83 rounds to 3
+        {{3.4f, 0.0f}, 0},                     // rounds to 3
+        {{3.6f, 0.0f}, 1},                     // rounds to 4
+        {{0.0f, -4.0f}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        RecordingChip fresh;
+        fresh.setFiles(kStems, "Stems");
+        fresh.mouseDown(mouseEventAt(fresh, kPress, kPress, juce::ModifierKeys::leftButtonModifier));
+        fresh.mouseDrag(
+            mouseEventAt(fresh, kPress + c.offset, kPress, juce::ModifierKeys::leftButtonModifier));
+        EXPECT_EQ(fresh.dragsStarted, c.drags) << c.offset.toString();
+        EXPECT_EQ(fresh.isDragging(), c.drags == 1) << c.offset.toString();
+    }
+}
+
+TEST_F(FileDragChipTest, OneDragPerPressUntilItEnds)
+{
+    press();
+    dragBy({10.0f, 0.0f});
+    dragBy({30.0f, 5.0f});
+    EXPECT_EQ(chip.dragsStarted, 1);
+    EXPECT_EQ(chip.draggedFiles, kStems);
+    EXPECT_TRUE(chip.isDragging());
+
+    chip.endDrag(); // the operating system reports the drag over
+    EXPECT_FALSE(chip.isDragging());
+    dragBy({40.0f, 5.0f});
+    EXPECT_EQ(chip.dragsStarted, 2);
+
+    release(); // a mouse-up ends it too
+    EXPECT_FALSE(chip.isDragging());
+}
+
+TEST_F(FileDragChipTest, NoFilesNoDragAndAFailedStartLeavesNoDragBehind)
+{
+    chip.setFiles({}, "Nothing yet");
+    press();
+    dragBy({20.0f, 0.0f});
+    EXPECT_EQ(chip.dragsStarted, 0);
+    EXPECT_FALSE(chip.isDragging());
+
+    chip.setFiles(kStems, "Stems");
+    chip.dragStarts = false;
+    dragBy({20.0f, 0.0f});
+    EXPECT_EQ(chip.dragsStarted, 1);
+    EXPECT_FALSE(chip.isDragging()) << "a drag the system refused never calls back";
+}
+
+TEST_F(FileDragChipTest, TheEndOfADragOutlivingTheChipIsHarmless)
+{
+    std::function<void()> endDrag;
+    {
+        RecordingChip shortLived;
+        shortLived.setFiles(kStems, "Stems");
+        shortLived.mouseDrag(mouseEventAt(shortLived, kPress + Point{10.0f, 0.0f}, kPress));
+        endDrag = shortLived.endDrag;
+    }
+    endDrag();
+}
+
+} // namespace
