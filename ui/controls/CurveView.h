@@ -45,6 +45,8 @@ class CurveView : public juce::Component
 
   private:
     int nodeCount() const noexcept;
+    // Height of a value in the plot; values outside the shown range sit on its edge.
+    float valueY(float value) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveView)
 };

@@ -22,6 +22,8 @@ class FileDragChip : public juce::Component
     const juce::String& getTitle() const noexcept { return chipTitle; }
     // An external drag started by this chip is under way.
     bool isDragging() const noexcept { return dragging; }
+    // File cards drawn: one per file, at least one and at most four.
+    int cardCount() const noexcept;
 
     void paint(juce::Graphics& g) override;
     void mouseDrag(const juce::MouseEvent& e) override;

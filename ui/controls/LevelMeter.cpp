@@ -1,5 +1,7 @@
 #include "ui/controls/LevelMeter.h"
 
+#include "ui/controls/Theme.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,27 @@ void LevelMeter::takePeak(float linearPeak) noexcept
         peakHold = std::max(peakHold - kPeakFallPerTick, level);
 }
 
-void LevelMeter::paint(juce::Graphics&) {}
+void LevelMeter::paint(juce::Graphics& g)
+{
+    constexpr float kCorner = 3.0f;
+    const auto width = static_cast<float>(getWidth());
+    const auto height = static_cast<float>(getHeight());
+
+    g.setColour(theme::sunk);
+    g.fillRoundedRectangle(0.0f, 0.0f, width, height, kCorner);
+    g.setColour(theme::line);
+    g.drawRoundedRectangle(0.5f, 0.5f, std::max(width - 1.0f, 0.0f), std::max(height - 1.0f, 0.0f), kCorner,
+                           1.0f);
+
+    // The gradient spans the whole meter: a colour marks a level, whatever the bar's length.
+    g.setGradientFill(juce::ColourGradient(theme::ready, 0.0f, 0.0f, theme::hot, width, 0.0f, false));
+    g.fillRoundedRectangle(0.0f, 0.0f, std::max(level * width, 0.0f), height, kCorner);
+
+    if (peakHold > 0.01f)
+    {
+        g.setColour(theme::ink);
+        g.fillRect(peakHold * width - 1.0f, 0.0f, 2.0f, height);
+    }
+}
 
 } // namespace gravlox
