@@ -1,6 +1,8 @@
 #include "ui/controls/CurveView.h"
 
 #include "ui/controls/MouseEvents.h"
+#include "ui/controls/Theme.h"
+#include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,57 @@ TEST_F(CurveViewTest, TheSpanCaptionShowsTheLastNodesTimeAtLeastFiftyMillisecond
     EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
     view.curve = {};
     EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
+}
+
+// Rows of column x painted in the curve's line colour.
+juce::Range<int> hotRowsAt(const juce::Image& image, int x)
+{
+    juce::Range<int> rows;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (gravlox::test::coloursMatch(gravlox::test::colourAt(image, x, y), gravlox::theme::hot, 30))
+            rows = rows.isEmpty() ? juce::Range<int>(y, y + 1) : rows.getUnionWith(y);
+    return rows;
+}
+
+TEST_F(CurveViewTest, ValuesOutsideTheRangeAreDrawnOnItsEdge)
+{
+    view.amplitude = false;
+    // From +24 down to -30 semitones, below the shown -12: the second half lies on the bottom.
+    view.curve = curveOf({{0.0f, 24.0f}, {0.5f, -30.0f}, {1.0f, -30.0f}});
+    const auto image = gravlox::test::paintToImage(view);
+    gravlox::test::KeepImageOnFailure keep(image, "clamped");
+
+    EXPECT_EQ(view.nodePosition(1).y, 234.0f);
+    const auto rows = hotRowsAt(image, 56 + 225); // t = 0.75
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_GE(rows.getStart(), 232);
+    EXPECT_LE(rows.getEnd(), 237);
+    // The first node's line starts at +24: 234 - 36 / 60 * 200 = 114.
+    EXPECT_NEAR(view.nodePosition(0).y, 114.0f, 1e-4);
+}
+
+TEST_F(CurveViewTest, AnEmptyCurveDrawsOnlyTheBackground)
+{
+    view.curve = {};
+    const auto image = gravlox::test::paintToImage(view);
+    EXPECT_EQ(gravlox::test::countColour(image, gravlox::theme::hot, image.getBounds(), 30), 0);
+    EXPECT_EQ(gravlox::test::colourAt(image, kWidth / 2, kHeight / 2), gravlox::theme::sunk);
+}
+
+TEST_F(CurveViewTest, TheSelectedNodeIsDrawnLargerInInk)
+{
+    view.selectedNode = 1;
+    const auto image = gravlox::test::paintToImage(view);
+    gravlox::test::KeepImageOnFailure keep(image, "selected");
+    const auto inkAround = [&](int node)
+    {
+        const auto centre = view.nodePosition(node).toInt();
+        return gravlox::test::countColour(image, gravlox::theme::ink,
+                                          juce::Rectangle<int>(14, 14).withCentre(centre));
+    };
+    EXPECT_GT(inkAround(1), 40);
+    EXPECT_EQ(inkAround(0), 0);
+    EXPECT_EQ(inkAround(2), 0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ui/controls/FileDragChip.h"
 
 #include "ui/controls/MouseEvents.h"
+#include "ui/controls/Theme.h"
+#include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,46 @@ TEST_F(FileDragChipTest, TheEndOfADragOutlivingTheChipIsHarmless)
         endDrag = shortLived.endDrag;
     }
     endDrag();
+}
+
+TEST(FileDragChipPaint, OneCardPerFileFromOneToFour)
+{
+    // A 320 × 80 chip: the front card at (23, 23), 28 × 34; a card behind at depth k shows
+    // as a strip right of it, at x = 51 + 3 (k - 1).
+    struct Case
+    {
+        int files;
+        int cards;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{4, 4}, Case{5, 4}})
+    {
+        gravlox::FileDragChip chip;
+        chip.setSize(320, 80);
+        juce::StringArray files;
+        for (int i = 0; i < c.files; ++i)
+            files.add("/tmp/file" + juce::String(i) + ".wav");
+        chip.setFiles(files, "Files");
+        const auto image = gravlox::test::paintToImage(chip);
+        gravlox::test::KeepImageOnFailure keep(image, "cards-" + std::to_string(c.files));
+
+        EXPECT_EQ(gravlox::test::colourAt(image, 37, 30), gravlox::theme::ink) << "front card";
+        const auto ground = gravlox::test::colourAt(image, 62, 40);
+        int cardsBehind = 0;
+        for (int depth = 1; depth <= 4; ++depth)
+            if (!gravlox::test::coloursMatch(gravlox::test::colourAt(image, 52 + 3 * (depth - 1), 40), ground,
+                                             6))
+                ++cardsBehind;
+        EXPECT_EQ(cardsBehind + 1, c.cards) << c.files << " files";
+    }
+}
+
+TEST(FileDragChipPaint, ANarrowChipStillDrawsItsBorder)
+{
+    gravlox::FileDragChip chip;
+    chip.setSize(36, 60);
+    chip.setFiles(kStems, "Four phase-aligned stems");
+    const auto image = gravlox::test::paintToImage(chip);
+    EXPECT_GT(gravlox::test::countColour(image, gravlox::theme::hot, image.getBounds(), 60), 10);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "ui/controls/LevelMeter.h"
 
+#include "ui/controls/Theme.h"
+#include "ui/support/GuiTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,6 +72,44 @@ TEST(LevelMeterBallistics, TheBarFallsAtMostSoFastAndTheMarkerHoldsThenFalls)
     meter.takePeak(dbFs(-12.0f));
     EXPECT_NEAR(meter.peakHold, 0.8f, 1e-5f);
     EXPECT_EQ(meter.holdCounter, 16);
+}
+
+juce::Image paintMeter(float level, float peakHold)
+{
+    LevelMeter meter;
+    meter.setSize(200, 10);
+    meter.level = level;
+    meter.peakHold = peakHold;
+    return gravlox::test::paintToImage(meter);
+}
+
+TEST(LevelMeterPaint, TheBarsColourDependsOnThePositionNotTheLength)
+{
+    using gravlox::test::colourAt;
+    const auto empty = paintMeter(0.0f, 0.0f);
+    EXPECT_EQ(colourAt(empty, 100, 5), gravlox::theme::sunk);
+    EXPECT_EQ(colourAt(empty, 10, 5), gravlox::theme::sunk);
+
+    const auto half = paintMeter(0.5f, 0.0f);
+    const auto full = paintMeter(1.0f, 0.0f);
+    const auto quarterColour = gravlox::theme::ready.interpolatedWith(gravlox::theme::hot, 0.25f);
+    EXPECT_TRUE(gravlox::test::coloursMatch(colourAt(half, 50, 5), quarterColour, 4));
+    EXPECT_TRUE(gravlox::test::coloursMatch(colourAt(full, 50, 5), quarterColour, 4));
+    EXPECT_EQ(colourAt(half, 150, 5), gravlox::theme::sunk);
+}
+
+TEST(LevelMeterPaint, ThePeakMarkerShowsAboveOnePercent)
+{
+    const auto inkPixels = [](float peakHold)
+    {
+        const auto image = paintMeter(0.0f, peakHold);
+        return gravlox::test::countColour(image, gravlox::theme::ink, image.getBounds());
+    };
+    EXPECT_EQ(inkPixels(0.0f), 0);
+    EXPECT_EQ(inkPixels(0.01f), 0);
+    EXPECT_GT(inkPixels(0.02f), 0);
+    const auto image = paintMeter(0.2f, 0.5f);
+    EXPECT_EQ(gravlox::test::boundsOfColour(image, gravlox::theme::ink), juce::Rectangle<int>(99, 0, 2, 10));
 }
 
 } // namespace
