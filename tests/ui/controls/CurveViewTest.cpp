@@ -1,6 +1,5 @@
 #include "ui/controls/CurveView.h"
 
-#include "ui/controls/MouseEvents.h"
 #include "ui/controls/Theme.h"
 #include "ui/support/GuiTest.h"
 

@@ -2,7 +2,7 @@
 // ThreadSanitizer (label tsan). The test thread is JUCE's message thread.
 #include "ui/controls/WaveformPreview.h"
 
-#include "ui/controls/MessagePump.h"
+#include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "ui/controls/WaveformPreview.h"
 
 #include "presets/FactoryPresets.h"
-#include "ui/controls/MessagePump.h"
 #include "ui/controls/Theme.h"
 #include "ui/controls/WaveformPlot.h"
 #include "ui/support/GuiTest.h"

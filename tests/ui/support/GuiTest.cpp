@@ -1,7 +1,15 @@
 #include "ui/support/GuiTest.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+namespace juce
+{
+// JUCE's own message dispatch on Linux (modal loops, which would offer it publicly, are off).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace gravlox::test
 {
@@ -112,6 +120,38 @@ KeepImageOnFailure::~KeepImageOnFailure()
 {
     if (testing::Test::HasFailure())
         writeImage(image, name);
+}
+
+juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
+                              juce::Point<float> pressedAt, juce::ModifierKeys modifiers)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &component, &component, now, pressedAt, now,
+                            1, position != pressedAt);
+}
+
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+}
+
+bool dispatchMessagesUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        dispatchPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string describe(juce::Colour colour)

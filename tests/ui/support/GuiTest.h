@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace gravlox::test
@@ -48,6 +49,17 @@ class KeepImageOnFailure
     juce::Image image;
     std::string name;
 };
+
+// A mouse event on `component` at `position` (component coordinates) for a press made at
+// `pressedAt`, as JUCE hands it to the component's mouse handlers.
+juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
+                              juce::Point<float> pressedAt, juce::ModifierKeys modifiers = {});
+
+// Delivers the messages posted to the message thread (the test's thread) until none is left.
+void dispatchPendingMessages();
+
+// Delivers messages until `done` returns true; false if it still does not after ten seconds.
+bool dispatchMessagesUntil(const std::function<bool()>& done);
 
 // A gtest printer for colours, so that failed comparisons show ARGB values.
 std::string describe(juce::Colour colour);
