@@ -67,6 +67,8 @@ void Engine::prepare(const PrepareSpec& spec) noexcept
         voice.dcBlocker.prepare(sampleRate, kDcBlockerCutoffHz);
     }
 
+    // Patch changes and panics reset the engine but not what is known about the input's routing.
+    inputCarriedSignal = false;
     reset();
     updateProcessingConfiguration();
 }

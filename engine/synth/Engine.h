@@ -173,6 +173,9 @@ class Engine
     float lastInputSample = 0.0f;
     bool inputPresent = false;
     bool inputAbove = false;
+    // The input has carried a non-zero sample since the engine was prepared. Until then a connected
+    // input is not a sidechain: some formats connect the port whether or not anything is routed to it.
+    bool inputCarriedSignal = false;
 
     std::uint32_t activeSmoothers = 0;
     std::uint32_t silentSamples = 0;

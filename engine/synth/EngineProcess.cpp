@@ -325,12 +325,13 @@ bool Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept
         inputPresent = false;
         return false;
     }
-    inputPresent = true;
     float x =
         input.inputRight != nullptr ? (input.inputLeft[i] + input.inputRight[i]) * 0.5f : input.inputLeft[i];
     // A non-finite input sample would poison the compressor's detector and the trigger envelope.
     if (!std::isfinite(x))
         x = 0.0f;
+    inputCarriedSignal = inputCarriedSignal || x != 0.0f;
+    inputPresent = inputCarriedSignal;
     lastInputSample = x;
     inputEnvelope = std::max(inputEnvelope * kInputEnvelopeDecay, std::fabs(x));
     const bool above = inputEnvelope > kInputTriggerThreshold;

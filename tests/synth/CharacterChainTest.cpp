@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ostrel
@@ -130,20 +132,63 @@ TEST(CharacterChain, KnockFollowsTuneAndOmniBendOnly)
     EXPECT_EQ(knockHz(), 90.0f);
 }
 
-TEST(CharacterChain, SilentInputKeysTheCompressorExternally)
+// A connected input that has carried nothing is not a sidechain (some formats always connect
+// the port); once it has carried a sample it keys the compressor, also while it is silent, until
+// the engine is prepared again. Patch changes do not forget it.
+TEST(CharacterChain, InputKeysTheCompressorOnceItHasCarriedSignal)
 {
-    const auto reductionAfterNote = [](bool withInput)
+    struct Case
+    {
+        const char* name;
+        bool connected;
+        float firstSample; // the input's first sample; all others are 0
+        bool patchChangeBeforeNote;
+        bool preparedBeforeNote;
+        bool keyedExternally;
+    };
+    const Case cases[] = {
+        {"no input", false, 0.0f, false, false, false},
+        {"connected, silent", true, 0.0f, false, false, false},
+        {"one tiny sample, then silence", true, 1.0e-6f, false, false, true},
+        {"a patch change keeps it", true, 1.0e-6f, true, false, true},
+        {"preparing again forgets it", true, 1.0e-6f, false, true, false},
+    };
+    const auto renderNote = [](const Case& c)
     {
         EngineHarness harness;
         PatchState patch = PatchState::makeDefault();
         patch.parameters[parameterIndex(ParameterId::DynamicsAmount)] = 1.0f;
         harness.setPatch(patch);
-        const std::vector<float> silence(9600, 0.0f);
-        harness.render(9600, {noteOn(0, 36, 1.0f, 1.0f)}, withInput ? &silence : nullptr);
-        return Access::compressor(harness.engine()).gainReductionDb;
+        std::vector<float> input(9600, 0.0f);
+        input[0] = c.firstSample;
+        harness.render(64, {}, c.connected ? &input : nullptr);
+        if (c.patchChangeBeforeNote)
+            harness.setPatch(patch);
+        if (c.preparedBeforeNote)
+            harness.engine().prepare({48000.0, harness.blockSize(), Quality::Standard});
+        std::fill(input.begin(), input.end(), 0.0f);
+        Rendered out = harness.render(9600, {noteOn(0, 36, 1.0f, 1.0f)}, c.connected ? &input : nullptr);
+        return std::make_pair(out.mainLeft, Access::compressor(harness.engine()).gainReductionDb);
     };
-    EXPECT_GT(reductionAfterNote(false), 1.0f);
-    EXPECT_EQ(reductionAfterNote(true), 0.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Case withoutInput = c;
+        withoutInput.connected = false;
+        const auto [unkeyed, selfKeyedReduction] = renderNote(withoutInput);
+        ASSERT_GT(selfKeyedReduction, 1.0f);
+        const auto [out, reduction] = renderNote(c);
+        if (c.keyedExternally)
+        {
+            EXPECT_EQ(reduction, 0.0f);
+            EXPECT_NE(out, unkeyed);
+        }
+        else
+        {
+            EXPECT_EQ(reduction, selfKeyedReduction);
+            EXPECT_EQ(out, unkeyed) << "bit for bit the sound without an input";
+        }
+    }
 }
 
 } // namespace
