@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace gravlox
+{
+
+// A titled panel that owns and lays out a group of controls: choices and switches in a row
+// under the title, knobs in a centred grid below.
+class SectionPanel : public juce::Component
+{
+  public:
+    SectionPanel(const juce::String& title, const juce::String& subtitle);
+    ~SectionPanel() override;
+
+    // Takes `control` into the row (`inRow`) or the grid and shows it.
+    void addControl(std::unique_ptr<juce::Component> control, bool inRow);
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    juce::String title;
+    juce::String subtitle;
+    std::vector<std::unique_ptr<juce::Component>> rowControls;
+    std::vector<std::unique_ptr<juce::Component>> gridControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SectionPanel)
+};
+
+} // namespace gravlox
