@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # with-xvfb.sh COMMAND...: runs COMMAND with a private X server of its own (Xvfb), so that
 # editor tests can open real windows and read real key state on a machine without a display,
-# and several such tests can run at once. The server's display number is chosen by Xvfb.
+# and several such tests can run at once.
+#
+# The display number is picked at random from a high range rather than the first free one:
+# JUCE programs started without DISPLAY connect to :0, and must not find (and then lose) a
+# test's server there.
 set -euo pipefail
 
 if ! command -v Xvfb >/dev/null; then
@@ -10,19 +14,36 @@ if ! command -v Xvfb >/dev/null; then
 fi
 
 work="$(mktemp -d)"
-fifo="$work/display"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
-server=$!
+server=""
 cleanup() {
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-if ! read -r -t 20 number <"$fifo"; then
-    echo "with-xvfb.sh: Xvfb did not start" >&2
+for attempt in $(seq 1 20); do
+    number=$((200 + RANDOM % 3000))
+    Xvfb ":$number" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    server=$!
+    # Ready once its socket exists; gone if the number was taken.
+    for _ in $(seq 1 200); do
+        if [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$server" 2>/dev/null; then
+            break
+        fi
+        sleep 0.05
+    done
+    if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$number" ]; then
+        break
+    fi
+    wait "$server" 2>/dev/null || true
+    server=""
+done
+
+if [ -z "$server" ]; then
+    echo "with-xvfb.sh: could not start Xvfb" >&2
     cat "$work/xvfb.log" >&2
     exit 1
 fi
