@@ -54,7 +54,7 @@ TEST_F(ParameterControls, KnobFollowsHostAutomationFromAnyThread)
     // From a host thread the change arrives through the message loop.
     std::thread host([this] { parameter("synth.glide").setValueNotifyingHost(1.0f); });
     host.join();
-    EXPECT_TRUE(test::runMessagesUntil([&] { return knob.slider.getValue() == 1.0; }));
+    EXPECT_TRUE(test::dispatchMessagesUntil([&] { return knob.slider.getValue() == 1.0; }));
     EXPECT_EQ(knob.readout.getText(), "400 ms");
 }
 
@@ -135,7 +135,7 @@ TEST_F(ParameterControls, SwitchTogglesItsParameterOrNothing)
     EXPECT_EQ(limiter.toggle.getButtonText(), "Safe limiter");
     EXPECT_TRUE(limiter.toggle.getToggleState()); // default on
     limiter.toggle.triggerClick();
-    test::runMessagesFor(20);
+    test::dispatchPendingMessages();
     EXPECT_FLOAT_EQ(parameter("output.limiter").getValue(), 0.0f);
     parameter("output.limiter").setValueNotifyingHost(1.0f);
     EXPECT_TRUE(limiter.toggle.getToggleState());
@@ -143,7 +143,7 @@ TEST_F(ParameterControls, SwitchTogglesItsParameterOrNothing)
     ParameterSwitch inert(processor.parameters, "output.nothing", "Nothing");
     EXPECT_EQ(inert.attachment, nullptr);
     inert.toggle.triggerClick();
-    test::runMessagesFor(20);
+    test::dispatchPendingMessages();
     EXPECT_FLOAT_EQ(parameter("output.limiter").getValue(), 1.0f);
 }
 

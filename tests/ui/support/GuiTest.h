@@ -33,14 +33,6 @@ int countColour(const juce::Image& image, juce::Colour colour, juce::Rectangle<i
 // where a glyph's stroke covers whole pixels.
 juce::Colour brightestIn(const juce::Image& image, juce::Rectangle<int> area);
 
-// Runs the message loop (timers, async updates, window events) until `done` returns true or
-// `timeoutMs` passes; returns whether `done` became true. JUCE's own runDispatchLoopUntil is
-// compiled out (JUCE_MODAL_LOOPS_PERMITTED is 0).
-bool runMessagesUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
-// Runs the message loop for `milliseconds`.
-void runMessagesFor(int milliseconds);
-
 // Writes `image` as PNG into the test image folder (printed in the test's output) as
 // "<suite>.<test>-<name>.png" and returns the file.
 juce::File writeImage(const juce::Image& image, const std::string& name);
