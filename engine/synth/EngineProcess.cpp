@@ -195,7 +195,9 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
     }
     pendingCount = 0;
 
-    if (mapping::sequencerRuns(currentParameters[parameterIndex(ParameterId::SequencerEnabled)]))
+    // The switch takes effect in the block its change arrives in: its ramp has not started yet, but
+    // the patch already holds the new value, so a pattern started together with it plays its first step.
+    if (mapping::sequencerRuns(patch.parameters[parameterIndex(ParameterId::SequencerEnabled)]))
     {
         PatternState pattern = patch.pattern;
         pattern.length =
