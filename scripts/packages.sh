@@ -2,7 +2,7 @@
 
 # Building the engine, the plug-in (VST3, LV2, Standalone) and the command-line tools.
 GRAVLOX_BUILD_PACKAGES=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config patch
     libgtest-dev libbenchmark-dev
     juce-modules-source juce-tools lv2-dev
 )

@@ -1,8 +1,7 @@
 // Project state through the built VST3 and LV2 binaries, as a host handles it: a saved
 // project reopens in a fresh instance with the same parameters and sound, and a state the
 // plug-in cannot use comes back unchanged from every save while the output stays silent.
-#include "support/HostedPlugin.h"
-#include "support/HostedState.h"
+#include "support/HostSession.h"
 #include "support/RandomBytes.h"
 
 #include <gtest/gtest.h>
@@ -21,105 +20,12 @@ namespace
 using gravlox::test::randomBytes;
 using ostrel::ParameterId;
 
-enum class Format
-{
-    vst3,
-    lv2
-};
+using hosted::Format;
 
-class HostStateRoundTrip : public hosted::WithLv2Home<testing::TestWithParam<Format>>
+class HostStateRoundTrip : public hosted::WithLv2Home<testing::TestWithParam<Format>>, protected hosted::HostSession
 {
   protected:
-    void SetUp() override
-    {
-        if (GetParam() == Format::vst3)
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else
-            format = std::make_unique<juce::LV2PluginFormat>();
-    }
-
-    void TearDown() override
-    {
-        instances.clear();
-        format.reset();
-    }
-
-    juce::AudioPluginInstance& load()
-    {
-        juce::String error;
-        auto plugin =
-            hosted::load(*format, GetParam() == Format::vst3 ? GRAVLOX_VST3_BUNDLE : GRAVLOX_LV2_URI, error);
-        if (plugin == nullptr)
-            throw std::runtime_error(error.toStdString());
-        instances.push_back(std::move(plugin));
-        return *instances.back();
-    }
-
-    hosted::ParameterMap parametersOf(juce::AudioPluginInstance& plugin)
-    {
-        auto byId = GetParam() == Format::vst3 ? hosted::vst3CatalogueParameters(plugin)
-                                               : hosted::lv2CatalogueParameters(plugin);
-        EXPECT_EQ(byId.size(), ostrel::kParameterCount);
-        return byId;
-    }
-
-    std::string pluginBytes(const juce::MemoryBlock& hostState)
-    {
-        return GetParam() == Format::vst3 ? hosted::vst3::pluginBytes(hostState)
-                                          : hosted::lv2::pluginBytes(hostState);
-    }
-
-    juce::MemoryBlock hostStateWith(const std::string& bytes, juce::AudioPluginInstance& plugin)
-    {
-        return GetParam() == Format::vst3 ? hosted::vst3::hostStateWith(bytes)
-                                          : hosted::lv2::hostStateWith(bytes, plugin);
-    }
-
-    static juce::MemoryBlock save(juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock state;
-        plugin.getStateInformation(state);
-        return state;
-    }
-
-    static void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-    {
-        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    }
-
-    // The main output of `blocks` blocks from a fresh preparation, with a note in the first;
-    // the host hands parameter changes over inside these blocks too.
-    static std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, int blockSize = 512)
-    {
-        plugin.prepareToPlay(48000.0, blockSize);
-        const int outputs = plugin.getTotalNumOutputChannels();
-        juce::AudioBuffer<float> buffer(std::max(plugin.getTotalNumInputChannels(), outputs), blockSize);
-        std::vector<float> out;
-        for (int block = 0; block < blocks; ++block)
-        {
-            buffer.clear();
-            juce::MidiBuffer midi;
-            if (block == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(110)), 0);
-            plugin.processBlock(buffer, midi);
-            for (int channel = 0; channel < outputs; ++channel)
-                out.insert(out.end(), buffer.getReadPointer(channel),
-                           buffer.getReadPointer(channel) + blockSize);
-        }
-        plugin.releaseResources();
-        return out;
-    }
-
-    static float peakOf(const std::vector<float>& samples)
-    {
-        float peak = 0.0f;
-        for (const float s : samples)
-            peak = std::max(peak, std::abs(s));
-        return peak;
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    HostStateRoundTrip() : HostSession(GetParam()) {}
 };
 
 TEST_P(HostStateRoundTrip, ASavedProjectReopensWithTheSameParametersAndSound)
@@ -183,7 +89,6 @@ TEST_P(HostStateRoundTrip, UnusableStateComesBackUnchangedAndTheOutputIsSilent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostStateRoundTrip, testing::Values(Format::vst3, Format::lv2),
-                         [](const testing::TestParamInfo<Format>& param)
-                         { return param.param == Format::vst3 ? "Vst3" : "Lv2"; });
+                         hosted::formatName);
 
 } // namespace

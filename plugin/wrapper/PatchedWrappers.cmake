@@ -1,0 +1,57 @@
+# The framework's VST3 and LV2 wrappers take the host's state apart before the processor
+# sees it, and JUCE 7.0.5 trusts the sizes written in those bytes: a damaged project could
+# crash the host or exhaust its memory. The plug-in's VST3 and LV2 wrappers are therefore
+# compiled from a copy of the framework's plug-in client module with
+# juce-7.0.5-wrapper-state.patch applied; the patched code takes the bytes apart with
+# HostStateFraming.h and keeps exceptions inside the state callbacks.
+#
+# The copy is made at configure time; the patched files are rewritten only when their contents
+# change, so a reconfigure does not rebuild the wrappers. A patch that no longer applies (another JUCE
+# version) stops the configuration.
+function(gravlox_use_patched_plugin_wrappers)
+    get_target_property(modules_dir juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+    set(source "${modules_dir}/juce_audio_plugin_client")
+    set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-wrapper-state.patch")
+    set(stage "${CMAKE_BINARY_DIR}/juce-wrappers/stage")
+    set(patched "${CMAKE_BINARY_DIR}/juce-wrappers/juce_audio_plugin_client")
+
+    find_program(GRAVLOX_PATCH patch REQUIRED)
+
+    # The files the patch changes are patched in a staging folder; every other file is copied
+    # with its time stamp, so that headers included both from here and from the framework's
+    # own folder are recognised as the same file.
+    file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
+    list(TRANSFORM targets REPLACE "^\\+\\+\\+ b/([^\t\r]*).*" "\\1")
+    set(excluded "")
+    foreach(target IN LISTS targets)
+        get_filename_component(name "${target}" NAME)
+        list(APPEND excluded PATTERN "${name}" EXCLUDE)
+    endforeach()
+    file(COPY "${source}/" DESTINATION "${patched}" ${excluded})
+
+    file(REMOVE_RECURSE "${stage}")
+    foreach(target IN LISTS targets)
+        get_filename_component(directory "${stage}/${target}" DIRECTORY)
+        file(COPY "${source}/${target}" DESTINATION "${directory}")
+    endforeach()
+    execute_process(
+        COMMAND "${GRAVLOX_PATCH}" -p1 --batch --forward --silent -i "${patch_file}"
+        WORKING_DIRECTORY "${stage}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${patch_file} does not apply to ${source}:\n${output}")
+    endif()
+    foreach(target IN LISTS targets)
+        file(COPY_FILE "${stage}/${target}" "${patched}/${target}" ONLY_IF_DIFFERENT)
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+    # Each format's wrapper library lists the module's sources; they now come from the copy.
+    foreach(format IN ITEMS VST3 LV2)
+        get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${source}/" "${patched}/")
+        set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${sources}")
+    endforeach()
+endfunction()
