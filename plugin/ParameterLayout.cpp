@@ -15,31 +15,49 @@ juce::String toJuce(std::string_view text)
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
-juce::StringArray choiceLabels(std::string_view key)
+juce::String limited(const std::string& text, int maximumLength)
+{
+    const auto full = toJuce(text);
+    return maximumLength > 0 ? full.substring(0, maximumLength) : full;
+}
+
+juce::StringArray choiceLabels(const ostrel::ParameterDescriptor& row)
 {
     juce::StringArray labels;
-    for (const auto& label : ostrel::choiceLabels(key))
+    for (const auto& label : ostrel::choiceLabels(row.key))
         labels.add(toJuce(label));
     return labels;
 }
 
+// A choice parameter whose text between the choice points names the choice the engine plays
+// (the framework's own text truncates the scaled value instead).
+class CatalogueChoice final : public juce::AudioParameterChoice
+{
+  public:
+    CatalogueChoice(const juce::ParameterID& id, const ostrel::ParameterDescriptor& row)
+        : juce::AudioParameterChoice(id, toJuce(row.name), choiceLabels(row), ostrel::defaultChoiceIndex(row)),
+          descriptor(row)
+    {
+    }
+
+    juce::String getText(float normalised, int maximumLength) const override
+    {
+        return limited(ostrel::formatValue(descriptor, normalised), maximumLength);
+    }
+
+  private:
+    const ostrel::ParameterDescriptor& descriptor; // a row of the static catalogue
+};
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ostrel::ParameterDescriptor& row)
 {
     const juce::ParameterID id{toJuce(row.key), kParameterVersionHint};
-    const auto name = toJuce(row.name);
-
     if (row.discrete)
-        return std::make_unique<juce::AudioParameterChoice>(id, name, choiceLabels(row.key),
-                                                            ostrel::defaultChoiceIndex(row));
+        return std::make_unique<CatalogueChoice>(id, row);
 
-    const auto key = row.key; // points into the static catalogue
     auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-        [key](float value, int maximumLength)
-        {
-            const auto text = toJuce(ostrel::formatValue(key, value));
-            return maximumLength > 0 ? text.substring(0, maximumLength) : text;
-        });
-    return std::make_unique<juce::AudioParameterFloat>(id, name, juce::NormalisableRange<float>(0.0f, 1.0f),
+        [&row](float value, int maximumLength) { return limited(ostrel::formatValue(row, value), maximumLength); });
+    return std::make_unique<juce::AudioParameterFloat>(id, toJuce(row.name), juce::NormalisableRange<float>(0.0f, 1.0f),
                                                        row.defaultValue, attributes);
 }
 

@@ -17,6 +17,8 @@ constexpr bool catalogueIsConsistent()
             return false;
         if (row.discrete ? row.steps < 2 : row.steps != 0)
             return false;
+        if (row.text == ValueText::Label ? row.labels.size() != row.steps : !row.labels.empty())
+            return false;
         for (std::size_t j = 0; j < i; ++j)
             if (kDescriptors[j].key == row.key)
                 return false;

@@ -36,13 +36,6 @@ void setDefaultPattern(PatternState& pattern)
     pattern.steps[8].accent = true;
 }
 
-// Nearest integer with halves away from zero (not the ties-to-even of the default rounding mode).
-std::uint8_t roundToIndex(float scaled, int last) noexcept
-{
-    const int index = static_cast<int>(std::round(scaled));
-    return static_cast<std::uint8_t>(index < 0 ? 0 : (index > last ? last : index));
-}
-
 // The six fields both patch types share, in either direction.
 template <typename From, typename To>
 void copyRealtimeFields(const From& from, To& to) noexcept
@@ -99,12 +92,12 @@ double stepDurationInQuarters(std::uint8_t rateIndex) noexcept
 
 std::uint8_t patternLengthFromParameter(float normalized) noexcept
 {
-    return static_cast<std::uint8_t>(roundToIndex(clampNormalized(normalized) * 63.0f, 63) + 1);
+    return static_cast<std::uint8_t>(choiceIndex(descriptor(ParameterId::SequencerLength), normalized) + 1);
 }
 
 std::uint8_t patternRateIndexFromParameter(float normalized) noexcept
 {
-    return roundToIndex(clampNormalized(normalized) * 5.0f, 5);
+    return static_cast<std::uint8_t>(choiceIndex(descriptor(ParameterId::SequencerRate), normalized));
 }
 
 float patternSwingFromParameter(float normalized) noexcept

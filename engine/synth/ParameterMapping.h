@@ -19,10 +19,24 @@ inline float value(const Parameters& p, ParameterId id) noexcept
     return p[parameterIndex(id)];
 }
 
-// Rounds to the nearest integer, halves away from zero.
-inline float nearest(float x) noexcept
+// The linear map of a parameter's catalogue row: minimum + (maximum - minimum) * n. With a zero
+// minimum it is the bare product, so that n = -0 keeps its sign as it always has.
+template <ParameterId Id>
+inline float linear(float n) noexcept
 {
-    return std::round(x);
+    constexpr float minimum = descriptor(Id).minimum;
+    constexpr float span = descriptor(Id).maximum - minimum;
+    if constexpr (minimum == 0.0f)
+        return span * n;
+    else
+        return minimum + span * n;
+}
+
+// The choice a value selects (halves away from zero), shared with the value texts.
+template <ParameterId Id>
+inline int choice(float n) noexcept
+{
+    return choiceIndex(descriptor(Id), n);
 }
 
 enum class EngineMode : std::uint8_t
@@ -34,9 +48,7 @@ enum class EngineMode : std::uint8_t
 
 inline EngineMode engineMode(float n) noexcept
 {
-    if (n < 0.25f)
-        return EngineMode::Classic;
-    return n < 0.75f ? EngineMode::Modern : EngineMode::Hybrid;
+    return static_cast<EngineMode>(choice<ParameterId::SynthMode>(n));
 }
 
 inline constexpr int kVoiceModeMonoRetrig = 0;
@@ -45,27 +57,27 @@ inline constexpr int kVoiceModeOverlap = 2;
 
 inline int voiceMode(float n) noexcept
 {
-    return static_cast<int>(nearest(2.0f * n));
+    return choice<ParameterId::SynthVoiceMode>(n);
 }
 
 inline int scaleIndex(float n) noexcept
 {
-    return static_cast<int>(nearest(12.0f * n));
+    return choice<ParameterId::SynthScale>(n);
 }
 
 inline float baseNote(float tune) noexcept
 {
-    return 24.0f + 48.0f * tune;
+    return linear<ParameterId::SynthTune>(tune);
 }
 
 inline float fineSemitones(float n) noexcept
 {
-    return -0.5f + n;
+    return linear<ParameterId::SynthFine>(n);
 }
 
 inline float lengthSeconds(float n) noexcept
 {
-    return 0.12f + 2.48f * n;
+    return linear<ParameterId::SynthLength>(n);
 }
 
 inline float releaseTimeConstant(float length) noexcept
@@ -95,7 +107,7 @@ inline float saturatorBias(float harmonics) noexcept
 
 inline float glideMs(float n) noexcept
 {
-    return 400.0f * n;
+    return linear<ParameterId::SynthGlide>(n);
 }
 
 inline constexpr float kTwoPi = 6.2831855f;
@@ -118,13 +130,12 @@ inline float characterScale(float subLock) noexcept
 
 inline float noiseCutoffHz(float tone) noexcept
 {
-    return 1200.0f + 14800.0f * tone;
+    return linear<ParameterId::TransientTone>(tone);
 }
 
 inline int compressorModeIndex(float n) noexcept
 {
-    const int index = static_cast<int>(nearest(2.0f * n));
-    return index < 0 ? 0 : (index > 2 ? 2 : index);
+    return choice<ParameterId::DynamicsMode>(n);
 }
 
 inline float thresholdDb(float amount) noexcept
@@ -134,32 +145,32 @@ inline float thresholdDb(float amount) noexcept
 
 inline float attackMs(float n) noexcept
 {
-    return 0.1f + 44.9f * n;
+    return linear<ParameterId::DynamicsAttack>(n);
 }
 
 inline float releaseMs(float n) noexcept
 {
-    return 20.0f + 880.0f * n;
+    return linear<ParameterId::DynamicsRelease>(n);
 }
 
 inline float ratio(float n) noexcept
 {
-    return 1.2f + 18.8f * n;
+    return linear<ParameterId::DynamicsRatio>(n);
 }
 
 inline float kneeDb(float n) noexcept
 {
-    return 18.0f * n;
+    return linear<ParameterId::DynamicsKnee>(n);
 }
 
 inline float sidechainHighpassHz(float n) noexcept
 {
-    return 20.0f + 260.0f * n;
+    return linear<ParameterId::DynamicsSidechainHp>(n);
 }
 
 inline float makeupDb(float n) noexcept
 {
-    return -3.0f + 15.0f * n;
+    return linear<ParameterId::DynamicsMakeup>(n);
 }
 
 inline float tapeDrive(float n) noexcept
@@ -179,7 +190,7 @@ inline float lowGain(float n) noexcept
 
 inline float presenceCutoffHz(float n) noexcept
 {
-    return 2800.0f + 15200.0f * n;
+    return linear<ParameterId::TonePresence>(n);
 }
 
 inline float presenceGain(float n) noexcept
@@ -194,12 +205,12 @@ inline float saturatorDrive(float toneDrive) noexcept
 
 inline bool sequencerRuns(float n) noexcept
 {
-    return n >= 0.5f;
+    return choice<ParameterId::SequencerEnabled>(n) == 1;
 }
 
 inline float outputLevelDb(float n) noexcept
 {
-    return -18.0f + 21.0f * n;
+    return linear<ParameterId::OutputLevel>(n);
 }
 
 inline float clipDrive(float n) noexcept
@@ -209,12 +220,12 @@ inline float clipDrive(float n) noexcept
 
 inline bool limiterEnabled(float n) noexcept
 {
-    return n >= 0.5f;
+    return choice<ParameterId::OutputLimiter>(n) == 1;
 }
 
 inline float ceilingDb(float n) noexcept
 {
-    return -3.0f + 2.9f * n;
+    return linear<ParameterId::OutputCeiling>(n);
 }
 
 } // namespace ostrel::mapping

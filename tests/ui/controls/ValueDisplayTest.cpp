@@ -62,17 +62,17 @@ const TextCase kTextCases[] = {
     {"sequencer.length", 0.0f, "1 steps"},
     {"sequencer.length", 1.0f, "64 steps"},
     {"sequencer.length", 15.0f / 63.0f, "16 steps"},
-    // choices: index v * (n - 1), ties to even
+    // choices: index v * (n - 1), halves up, as the engine plays them
     {"synth.mode", 0.5f, "Modern"},
     {"synth.voice_mode", 1.0f, "Overlap"},
     {"synth.scale", 1.0f, "Melodic Minor"},
     {"dynamics.mode", 0.0f, "Punch"},
-    {"tape.speed", 0.25f, "Slow"}, // 0.5: ties to even
-    {"tape.speed", 0.75f, "Fast"}, // 1.5: ties to even
+    {"tape.speed", 0.25f, "Std"},  // 0.5: halves up
+    {"tape.speed", 0.75f, "Fast"}, // 1.5: halves up
     {"sequencer.rate", 0.4f, "1/16"},
     {"sequencer.rate", 1.0f, "1/16T"},
     {"sequencer.enabled", 1.0f, "On"},
-    {"output.limiter", 0.5f, "Off"}, // 0.5: ties to even
+    {"output.limiter", 0.5f, "On"}, // the engine enables the limiter from 0.5
     // percent: everything else, ties to even
     {"synth.punch", 0.5f, "50%"},
     {"synth.punch", 0.125f, "12%"},
