@@ -9,15 +9,15 @@ namespace
 {
 
 // ln(cosh(z)); the series near 0 avoids the cancellation in log1p(e^(-2|z|)) - ln 2.
-float logCosh(float z) noexcept
+double logCosh(double z) noexcept
 {
-    if (std::fabs(z) < 0.05f)
+    const double magnitude = std::fabs(z);
+    if (magnitude < 0.05)
     {
-        const float z2 = z * z;
-        return z2 * (0.5f + z2 * (-0.0833333358f + z2 / 45.0f)); // z^2/2 - z^4/12 + z^6/45
+        const double z2 = z * z;
+        return z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0)); // z^2/2 - z^4/12 + z^6/45
     }
-    const float magnitude = std::fabs(z);
-    return magnitude + std::log1p(std::exp(-2.0f * magnitude)) - 0.693147182f;
+    return magnitude + std::log1p(std::exp(-2.0 * magnitude)) - 0.69314718055994531; // ln 2
 }
 
 } // namespace
@@ -40,10 +40,13 @@ void AdaaSaturator::updateShape(float newDrive, float bias) noexcept
     hasCachedIntegral = false;
 }
 
-// F(u) = (L(drive (u + offset)) / drive - dcTerm u) / normalizer, the antiderivative of f.
-float AdaaSaturator::antiderivative(float u) const noexcept
+// F(u) = (L(drive (u + offset)) / drive - dcTerm u) / normalizer, the antiderivative of f, in
+// double precision: the quotient (F(x) - F(x1)) / (x - x1) divides F's rounding error by input
+// steps down to 1e-5, which in single precision would leave errors of percent level.
+double AdaaSaturator::antiderivative(float u) const noexcept
 {
-    return (logCosh(drive * (u + offset)) / drive - dcTerm * u) / normalizer;
+    const double d = drive;
+    return (logCosh(d * (static_cast<double>(u) + offset)) / d - static_cast<double>(dcTerm) * u) / normalizer;
 }
 
 float AdaaSaturator::process(float x, float newDrive, float bias) noexcept
@@ -62,9 +65,9 @@ float AdaaSaturator::process(float x, float newDrive, float bias) noexcept
     }
     else
     {
-        const float previousIntegral = hasCachedIntegral ? cachedIntegral : antiderivative(previousInput);
-        const float integral = antiderivative(x);
-        y = (integral - previousIntegral) / dx;
+        const double previousIntegral = hasCachedIntegral ? cachedIntegral : antiderivative(previousInput);
+        const double integral = antiderivative(x);
+        y = static_cast<float>((integral - previousIntegral) / (static_cast<double>(x) - previousInput));
         cachedIntegral = integral;
         hasCachedIntegral = true;
     }
@@ -105,7 +108,7 @@ void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
         }
     }
 
-    float integral[kRun + 1];
+    double integral[kRun + 1];
     if (needed[0] && hasCachedIntegral)
     {
         integral[0] = cachedIntegral;
@@ -121,7 +124,8 @@ void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
         if (nearlyEqual[k])
             y = (std::tanh(((input[k] + input[k + 1]) * 0.5f + offset) * drive) - dcTerm) / normalizer;
         else
-            y = (integral[k + 1] - integral[k]) / (input[k + 1] - input[k]);
+            y = static_cast<float>((integral[k + 1] - integral[k]) /
+                                   (static_cast<double>(input[k + 1]) - input[k]));
         x[k] = std::isfinite(y) ? y : 0.0f;
     }
 

@@ -16,7 +16,7 @@ struct AdaaSaturator
     float lastDrive = 0.0f;  // arguments the four values above were derived from
     float lastBias = 0.0f;
     float previousInput = 0.0f;
-    float cachedIntegral = 0.0f; // F(previousInput)
+    double cachedIntegral = 0.0; // F(previousInput)
     bool hasCachedIntegral = false;
 
     // Clears the input history; the derived drive and bias values are kept.
@@ -34,7 +34,7 @@ struct AdaaSaturator
 
     void processRun(float* x, std::size_t count) noexcept;
     void updateShape(float newDrive, float bias) noexcept;
-    float antiderivative(float u) const noexcept;
+    double antiderivative(float u) const noexcept;
 };
 
 } // namespace ostrel

@@ -1,9 +1,11 @@
 #include "DspTestSupport.h"
 
 #include "dsp/AdaaSaturator.h"
+#include "dsp/PolyphaseOversampler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -18,14 +20,14 @@ struct UncachedSaturator
 {
     float previousInput = 0.0f;
 
-    static float logCosh(float z)
+    static double logCosh(double z)
     {
-        if (std::fabs(z) < 0.05f)
+        if (std::fabs(z) < 0.05)
         {
-            const float z2 = z * z;
-            return z2 * (0.5f + z2 * (-0.0833333358f + z2 / 45.0f));
+            const double z2 = z * z;
+            return z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0));
         }
-        return std::fabs(z) + std::log1p(std::exp(-2.0f * std::fabs(z))) - 0.693147182f;
+        return std::fabs(z) + std::log1p(std::exp(-2.0 * std::fabs(z))) - 0.69314718055994531;
     }
 
     float process(float x, float driveIn, float bias)
@@ -34,14 +36,14 @@ struct UncachedSaturator
         const float offset = bias * 0.18f;
         const float dcTerm = std::tanh((bias * drive) * 0.18f);
         const float normalizer = std::max(std::tanh(drive), 0.001f);
-        const auto integral = [&](float u)
+        const auto integral = [&](double u)
         { return (logCosh(drive * (u + offset)) / drive - dcTerm * u) / normalizer; };
         const float dx = x - previousInput;
         float y;
         if (std::fabs(dx) < 0.00001f)
             y = (std::tanh(((previousInput + x) * 0.5f + offset) * drive) - dcTerm) / normalizer;
         else
-            y = (integral(x) - integral(previousInput)) / dx;
+            y = static_cast<float>((integral(x) - integral(previousInput)) / (double{x} - previousInput));
         previousInput = x;
         return std::isfinite(y) ? y : 0.0f;
     }
@@ -182,6 +184,108 @@ TEST(AdaaSaturator, FoldsClearlyLessThanPlainTanh)
         dsp_test::reportMeasured(
             "folded energy below 8.7 kHz at 48 kHz, drive " + std::to_string(drive) + ", ADAA", adaa, "dB");
         EXPECT_LT(adaa, plain - 6.0) << "drive " << drive;
+    }
+}
+
+// Fourth-order Butterworth high-pass (two biquad sections) in double precision.
+class HighPass
+{
+  public:
+    HighPass(double sampleRate, double cutoffHz)
+    {
+        const double w = 2.0 * dsp_test::kPi * cutoffHz / sampleRate;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            const double q = i == 0 ? 0.54119610 : 1.30656296;
+            const double alpha = std::sin(w) / (2.0 * q);
+            const double a0 = 1.0 + alpha;
+            Section& s = sections[i];
+            s.b0 = (1.0 + std::cos(w)) / 2.0 / a0;
+            s.b1 = -(1.0 + std::cos(w)) / a0;
+            s.b2 = s.b0;
+            s.a1 = -2.0 * std::cos(w) / a0;
+            s.a2 = (1.0 - alpha) / a0;
+        }
+    }
+
+    double process(double x)
+    {
+        for (Section& s : sections)
+        {
+            const double y = s.b0 * x + s.z1;
+            s.z1 = s.b1 * x - s.a1 * y + s.z2;
+            s.z2 = s.b2 * x - s.a2 * y;
+            x = y;
+        }
+        return x;
+    }
+
+  private:
+    struct Section
+    {
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    };
+    Section sections[2];
+};
+
+// A low sine decaying over a second and a half, through the saturator at the oversampled rate:
+// its content above 2 kHz must fade with the level, as a real saturator's harmonics do. Rounding
+// noise in the antiderivative quotient grows as neighbouring inputs get closer and would show up
+// as a buzz that holds or rises through the decay.
+TEST(AdaaSaturator, HighFrequencyContentFadesAsADecayingToneFades)
+{
+    constexpr double kSampleRate = 48000.0;
+    constexpr std::size_t kStartUp = 2400;  // 50 ms for the filters to settle
+    constexpr std::size_t kStretch = 4800;  // 100 ms stretches, compared in turn
+    constexpr std::size_t kStretches = 14;
+    constexpr double kFloorDb = -130.0;     // near the rounding of the float output itself
+    struct Case
+    {
+        float drive;
+        float bias;
+        Quality quality;
+    };
+    for (const Case c : {Case{2.375f, 0.032f, Quality::Preview}, Case{2.375f, 0.032f, Quality::Standard},
+                         Case{2.375f, 0.032f, Quality::Ultra}, Case{4.5f, 0.2f, Quality::Standard},
+                         Case{4.5f, 0.2f, Quality::Ultra}, Case{7.0f, -0.12f, Quality::Standard},
+                         Case{7.0f, 0.28f, Quality::Ultra}})
+    {
+        PolyphaseOversampler oversampler;
+        oversampler.prepare(c.quality);
+        AdaaSaturator saturator;
+        HighPass highPass(kSampleRate, 2000.0);
+        std::vector<double> stretchPeak(kStretches, 0.0);
+        double outputPeak = 0.0;
+        float high[PolyphaseOversampler::kMaxFactor];
+        for (std::size_t n = 0; n < kStartUp + kStretches * kStretch; ++n)
+        {
+            const double t = static_cast<double>(n) / kSampleRate;
+            const auto x = static_cast<float>(0.9 * std::exp(-t / 0.35) * std::sin(2.0 * dsp_test::kPi * 52.0 * t));
+            oversampler.upsample(&x, 1, high);
+            saturator.processBlock(high, oversampler.factor, c.drive, c.bias);
+            float y = 0.0f;
+            oversampler.decimateBlock(high, 1, &y);
+            outputPeak = std::max(outputPeak, std::fabs(static_cast<double>(y)));
+            const double highBand = std::fabs(highPass.process(y));
+            if (n >= kStartUp)
+                stretchPeak[(n - kStartUp) / kStretch] = std::max(stretchPeak[(n - kStartUp) / kStretch], highBand);
+        }
+        const std::string label = "drive " + std::to_string(c.drive) + " bias " + std::to_string(c.bias) +
+                                  " quality " + std::to_string(static_cast<int>(c.quality));
+        double previousDb = 0.0;
+        for (std::size_t i = 0; i < kStretches; ++i)
+        {
+            const double levelDb = std::max(dsp_test::toDb(stretchPeak[i] / outputPeak + 1e-20), kFloorDb);
+            if (i > 0)
+            {
+                EXPECT_LE(levelDb, previousDb + 1.0) << label << ", stretch " << i;
+            }
+            previousDb = levelDb;
+        }
+        dsp_test::reportMeasured("above 2 kHz, first 100 ms, " + label,
+                                 dsp_test::toDb(stretchPeak.front() / outputPeak), "dB");
+        dsp_test::reportMeasured("above 2 kHz, last 100 ms, " + label,
+                                 dsp_test::toDb(stretchPeak.back() / outputPeak + 1e-20), "dB");
     }
 }
 

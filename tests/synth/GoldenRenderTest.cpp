@@ -1,13 +1,18 @@
 // Golden renders: short renders stored as hashes, so that a change meant to keep the sound
 // (an optimisation, a refactoring) can be shown to change nothing. After an intended change
-// of the sound, regenerate with GRAVLOX_UPDATE_GOLDEN=1 and commit the new file.
+// of the sound, regenerate with GRAVLOX_UPDATE_GOLDEN=1 and commit the new file. To see how far
+// a change moved the sound, set GRAVLOX_GOLDEN_RENDER_DIR to a folder and run the tests before
+// and after it: each run reports the largest difference from the renders kept there, then keeps
+// its own.
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -47,8 +52,46 @@ bool updating()
     return flag != nullptr && std::string(flag) == "1";
 }
 
+std::vector<const std::vector<float>*> channels(const Rendered& out)
+{
+    return {&out.mainLeft, &out.cleanSub, &out.character, &out.transient};
+}
+
+// Prints the largest sample difference of each output from the render kept in `folder`
+// (dB re the kept output's peak), then keeps this render there in its place.
+void compareWithKeptRender(const std::filesystem::path& folder, const std::string& name, const Rendered& out)
+{
+    static const char* const kNames[] = {"main", "sub", "character", "transient"};
+    const auto path = folder / (name + ".f32");
+    std::ifstream kept(path, std::ios::binary);
+    for (std::size_t c = 0; c < 4 && kept; ++c)
+    {
+        const std::vector<float>& now = *channels(out)[c];
+        std::vector<float> before(now.size());
+        if (!kept.read(reinterpret_cast<char*>(before.data()),
+                       static_cast<std::streamsize>(before.size() * sizeof(float))))
+            break;
+        double peak = 0.0;
+        double difference = 0.0;
+        for (std::size_t i = 0; i < now.size(); ++i)
+        {
+            peak = std::max(peak, std::fabs(static_cast<double>(before[i])));
+            difference = std::max(difference, std::fabs(static_cast<double>(now[i]) - before[i]));
+        }
+        std::printf("[ golden ] %s %s: largest difference %.1f dB re peak\n", name.c_str(), kNames[c],
+                    difference > 0.0 ? 20.0 * std::log10(difference / peak) : -INFINITY);
+    }
+    kept.close();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (const std::vector<float>* channel : channels(out))
+        file.write(reinterpret_cast<const char*>(channel->data()),
+                   static_cast<std::streamsize>(channel->size() * sizeof(float)));
+}
+
 void checkGolden(const std::string& name, const Rendered& out)
 {
+    if (const char* folder = std::getenv("GRAVLOX_GOLDEN_RENDER_DIR"))
+        compareWithKeptRender(folder, name, out);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hashRender(out)));
     auto entries = readGolden();
