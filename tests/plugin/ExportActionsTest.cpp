@@ -3,8 +3,8 @@
 #include "export/StemClipNote.h"
 #include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
-#include "support/MessagePump.h"
 #include "support/ScopedExportHome.h"
+#include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
