@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/StateParameterNotification.h"
+#include "ui/editor/GravloxEditor.h"
 
 #include <cmath>
 
@@ -124,7 +125,7 @@ void GravloxProcessor::parameterChanged(const juce::String& parameterID, float n
 
 juce::AudioProcessorEditor* GravloxProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new GravloxEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -5,12 +5,13 @@ GRAVLOX_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config patch
     libgtest-dev libbenchmark-dev
     juce-modules-source juce-tools lv2-dev
+    libjack-jackd2-dev
 )
 
 # Running the whole test suite: plug-in hosting checks, sanitizers, fuzzing and the
 # tools the tests call.
 GRAVLOX_TEST_PACKAGES=(
-    lilv-utils xvfb xauth
+    lilv-utils xvfb xauth xdotool imagemagick
     clang libclang-rt-14-dev
     flac sox sndfile-programs python3 python3-mido locales
 )

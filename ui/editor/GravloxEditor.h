@@ -1,0 +1,129 @@
+#pragma once
+
+#include "ui/controls/LevelMeter.h"
+#include "ui/controls/LookAndFeel.h"
+#include "ui/controls/ParameterKnob.h"
+#include "ui/controls/SectionPanel.h"
+#include "ui/controls/WaveformPreview.h"
+#include "ui/editor/EditorTables.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class GravloxProcessor;
+
+// The plug-in's window: a header shared by all pages (preset block, output meter, page tabs),
+// the MAKE, SCULPT, SEQUENCE and EXPORT pages, and a footer of audition pads.
+//
+// Message thread only, except parameterChanged, which only raises flags that the 33 ms timer
+// acts on.
+class GravloxEditor final : public juce::AudioProcessorEditor,
+                            public juce::Timer,
+                            public juce::AudioProcessorValueTreeState::Listener
+{
+  public:
+    // An audition pad of the footer: lit while pressed or while its computer key is held.
+    class NotePad final : public juce::Button
+    {
+      public:
+        NotePad(const juce::String& note, const juce::String& key, bool root);
+
+        juce::String noteName;
+        juce::String keyName;
+        bool isRoot = false;
+
+      protected:
+        void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    };
+
+    explicit GravloxEditor(GravloxProcessor& processor);
+    ~GravloxEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    bool keyStateChanged(bool isKeyDown) override;
+
+    // The only places that change what is shown: the page (0 MAKE, 1 SCULPT, 2 SEQUENCE,
+    // 3 EXPORT; others are clamped) and the SCULPT page's tab (0..4).
+    void selectPage(int page);
+    void selectSculptSection(int section);
+
+    int getCurrentPage() const noexcept { return currentPage; }
+    int getSculptSection() const noexcept { return sculptSection; }
+
+    // Asks the MAKE page's preview to render the current sound (not while the processor keeps
+    // a project state it could not read).
+    void requestPreview();
+
+    // The header's status line and the preview's retained-state notice, from the processor.
+    void refreshSoundStatus();
+
+    // Small caption labels ("OUTPUT", "TEMPO").
+    static void styleCaption(juce::Label& label, const juce::String& text);
+
+    // Every 33 ms: status, meter, and the work that parameter changes asked for.
+    void timerCallback() override;
+    // Any thread: only raises the flags the timer acts on.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+  private:
+    void buildHeader();
+    void buildMakePage();
+    void buildSculptPage();
+    void buildFooter();
+    void padStateChanged(int pad);
+    void sendAudition(int pad, bool on);
+    void updateMeter();
+
+    // Layout of each region, in resized(); `body` is the page area between tabs and footer.
+    void layoutHeader(int width, int height);
+    void layoutMakePage(juce::Rectangle<int> body);
+    void layoutSculptPage(juce::Rectangle<int> body);
+    void layoutFooter(int width, int height);
+
+    GravloxProcessor& processor;
+
+    // Members in this order; they are destroyed in reverse.
+    gravlox::LookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow{this, 700};
+
+    // Header, all pages.
+    juce::TextButton previousPresetButton{"<"};
+    juce::TextButton nextPresetButton{">"};
+    juce::ComboBox presetSelector;
+    juce::Label soundStatusLabel;
+    gravlox::LevelMeter outputMeter;
+    juce::Label peakLabel;
+    juce::Label outputCaption;
+    std::array<juce::TextButton, gravlox::editor::kPageCount> pageTabs;
+
+    // MAKE page.
+    gravlox::WaveformPreview waveformPreview;
+    std::vector<std::unique_ptr<gravlox::ParameterKnob>> macroKnobs;
+
+    // SCULPT page: tabs and the section panels, each with the tab that shows it.
+    std::array<juce::TextButton, gravlox::editor::kSculptTabCount> sculptTabs;
+    std::vector<std::pair<int, std::unique_ptr<gravlox::SectionPanel>>> sectionPanels;
+
+    // Footer, all pages.
+    std::vector<std::unique_ptr<NotePad>> notePads;
+    std::array<bool, gravlox::editor::kPadCount> keyHeld{};
+    std::array<bool, gravlox::editor::kPadCount> padHeld{};
+
+    std::atomic<bool> previewPending{false};
+    std::atomic<bool> sequenceDirty{false};
+    float displayPeak = 0.0f;
+    int currentPage = 0;
+    int sculptSection = 0;
+    std::uint64_t previewRequests = 0; // renders asked of the preview, for diagnostics
+
+    friend struct GravloxEditorTestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxEditor)
+};
