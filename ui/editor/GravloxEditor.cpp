@@ -155,6 +155,9 @@ void GravloxEditor::buildFooter()
         pad->setDescription("Audition the 808 on " + note + ", or press " + key.toUpperCase() +
                             " on your keyboard");
         pad->setTooltip(pad->getDescription());
+        // Triggered on press: otherwise a release that comes before the pressed pad was painted
+        // makes JUCE flash the button down again, which would play the note a second time.
+        pad->setTriggeredOnMouseDown(true);
         pad->onStateChange = [this, i] { padStateChanged(i); };
         addAndMakeVisible(*pad);
         notePads.push_back(std::move(pad));

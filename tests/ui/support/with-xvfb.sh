@@ -50,6 +50,13 @@ fi
 
 export DISPLAY=":$number"
 unset XAUTHORITY
+
+# With no window manager the EWMH atoms do not exist yet, and JUCE then sets a window property
+# named by atom 0 and dies of the X error. Interning them (as any window manager would) avoids it.
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE _NET_WM_PING \
+    _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+    xprop -root -f GRAVLOX_WM_ATOM 32a -set GRAVLOX_WM_ATOM "$atom"
+done
 status=0
 "$@" || status=$?
 exit "$status"

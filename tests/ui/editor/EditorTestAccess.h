@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/editor/GravloxEditor.h"
+
+#include <vector>
+
+// What editor tests read of the editor's insides.
+struct GravloxEditorTestAccess
+{
+    static std::vector<juce::Component*> macroKnobs(GravloxEditor& e)
+    {
+        std::vector<juce::Component*> knobs;
+        for (auto& knob : e.macroKnobs)
+            knobs.push_back(knob.get());
+        return knobs;
+    }
+    static gravlox::ParameterKnob& macroKnob(GravloxEditor& e, int i) { return *e.macroKnobs[static_cast<size_t>(i)]; }
+    static GravloxEditor::NotePad& pad(GravloxEditor& e, int i) { return *e.notePads[static_cast<size_t>(i)]; }
+    static juce::TextButton& pageTab(GravloxEditor& e, int i) { return e.pageTabs[static_cast<size_t>(i)]; }
+    static juce::TextButton& sculptTab(GravloxEditor& e, int i) { return e.sculptTabs[static_cast<size_t>(i)]; }
+    static auto& sectionPanels(GravloxEditor& e) { return e.sectionPanels; }
+    static juce::Component& preview(GravloxEditor& e) { return e.waveformPreview; }
+    static juce::Label& peakLabel(GravloxEditor& e) { return e.peakLabel; }
+    static juce::Label& soundStatus(GravloxEditor& e) { return e.soundStatusLabel; }
+    static gravlox::LevelMeter& meter(GravloxEditor& e) { return e.outputMeter; }
+    static juce::Component& presetSelector(GravloxEditor& e) { return e.presetSelector; }
+    static juce::Component& previousPreset(GravloxEditor& e) { return e.previousPresetButton; }
+    static juce::Component& nextPreset(GravloxEditor& e) { return e.nextPresetButton; }
+    static juce::Component& outputCaption(GravloxEditor& e) { return e.outputCaption; }
+    static std::uint64_t previewRequests(const GravloxEditor& e) { return e.previewRequests; }
+    static bool keyHeld(const GravloxEditor& e, int i) { return e.keyHeld[static_cast<size_t>(i)]; }
+};

@@ -1,0 +1,155 @@
+// The editor in a real window on the test's X server, driven with real input from xdotool.
+#include "plugin/GravloxProcessor.h"
+#include "ui/editor/AuditionEvents.h"
+#include "ui/editor/EditorTestAccess.h"
+#include "ui/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using Access = GravloxEditorTestAccess;
+namespace test = gravlox::test;
+
+// Runs xdotool with `arguments` while the message loop keeps running.
+void xdotool(const juce::String& arguments)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE(tool.start("xdotool " + arguments)) << "xdotool is not installed";
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !tool.isRunning(); }));
+    ASSERT_EQ(tool.getExitCode(), 0u) << "xdotool " << arguments;
+}
+
+class EditorWindow : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<GravloxEditor>(processor);
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible(true);
+        ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->isShowing(); }));
+        test::dispatchPendingMessages();
+        moveTo(editor->getLocalBounds().getCentre()); // key events go to the window under the pointer
+        editor->grabKeyboardFocus();
+        test::dispatchPendingMessages();
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    // The screen position of a point of `component`.
+    juce::Point<int> onScreen(juce::Component& component, juce::Point<int> local) const
+    {
+        return editor->getLocalPoint(&component, local) + editor->getScreenPosition();
+    }
+    void moveTo(juce::Point<int> editorPoint)
+    {
+        const auto p = editorPoint + editor->getScreenPosition();
+        xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y));
+    }
+    void clickCentreOf(juce::Component& component)
+    {
+        const auto p = onScreen(component, component.getLocalBounds().getCentre());
+        xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y) + " click 1");
+    }
+    // Lets the window handle what the X server has delivered.
+    void settle(int milliseconds = 150)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+        test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() >= end; });
+    }
+
+    GravloxProcessor processor;
+    std::unique_ptr<GravloxEditor> editor;
+};
+
+TEST_F(EditorWindow, HeldKeyLightsItsPadAndAClickOnThatPadSendsNothingMore)
+{
+    auto& c1 = Access::pad(*editor, 3);
+    xdotool("keydown v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::keyHeld(*editor, 3); }));
+    EXPECT_TRUE(c1.getToggleState());
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
+
+    clickCentreOf(c1);
+    settle();
+    EXPECT_EQ(takeAuditionEvents(processor), Events{});
+
+    xdotool("keyup v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !Access::keyHeld(*editor, 3); }));
+    EXPECT_FALSE(c1.getToggleState());
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
+}
+
+TEST_F(EditorWindow, QuickClickOnAPadSendsOneNoteOnAndOneNoteOff)
+{
+    // xdotool presses and releases within a millisecond, long before the next repaint.
+    clickCentreOf(Access::pad(*editor, 1));
+    settle();
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 33", "off 33"}));
+}
+
+TEST_F(EditorWindow, ClosingWhileAKeyIsHeldSendsItsNoteOff)
+{
+    xdotool("keydown b");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::keyHeld(*editor, 4); }));
+    editor.reset();
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 38", "off 38"}));
+    xdotool("keyup b");
+}
+
+// A host thread renders blocks the whole time, as in a DAW.
+TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
+{
+    processor.prepareToPlay(48000.0, 512);
+    std::atomic<bool> running{true};
+    std::thread host([&] {
+        juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            processor.processBlock(buffer, midi);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    clickCentreOf(Access::pageTab(*editor, 1));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 1; }));
+    clickCentreOf(Access::sculptTab(*editor, 2));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getSculptSection() == 2; }));
+    clickCentreOf(Access::pageTab(*editor, 3));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 3; }));
+    clickCentreOf(Access::pageTab(*editor, 0));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 0; }));
+
+    // Dragging the Punch knob upwards turns it up.
+    auto& punch = Access::macroKnob(*editor, 2);
+    const float before = processor.parameters.getParameter("synth.punch")->getValue();
+    const auto start = onScreen(punch.slider, punch.slider.getLocalBounds().getCentre());
+    xdotool("mousemove --sync " + juce::String(start.x) + " " + juce::String(start.y) + " mousedown 1");
+    for (int dy = 10; dy <= 60; dy += 10)
+        xdotool("mousemove --sync " + juce::String(start.x) + " " + juce::String(start.y - dy));
+    xdotool("mouseup 1");
+    settle();
+    const float after = processor.parameters.getParameter("synth.punch")->getValue();
+    EXPECT_NEAR(after - before, 60.0f / 220.0f, 0.03f); // 220 pixels for the whole range
+
+    // V plays the C1 pad, and the note reaches the output meter.
+    moveTo(editor->getLocalBounds().getCentre());
+    xdotool("keydown v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::pad(*editor, 3).getToggleState(); }));
+    EXPECT_TRUE(test::dispatchMessagesUntil([&] { return Access::peakLabel(*editor).getText() != "-inf dBFS"; }));
+    xdotool("keyup v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !Access::pad(*editor, 3).getToggleState(); }));
+
+    running = false;
+    host.join();
+}
+
+} // namespace
