@@ -13,7 +13,8 @@ inline std::vector<std::string> takeAuditionEvents(GravloxProcessor& processor)
     std::vector<std::string> taken;
     ostrel::Event event;
     while (processor.auditionQueue.pop(event))
-        taken.push_back((event.kind == ostrel::EventKind::NoteOn ? "on " : "off ") + std::to_string(event.note));
+        taken.push_back((event.kind == ostrel::EventKind::NoteOn ? "on " : "off ") +
+                        std::to_string(event.note));
     return taken;
 }
 

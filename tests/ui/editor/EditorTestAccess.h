@@ -14,10 +14,19 @@ struct GravloxEditorTestAccess
             knobs.push_back(knob.get());
         return knobs;
     }
-    static gravlox::ParameterKnob& macroKnob(GravloxEditor& e, int i) { return *e.macroKnobs[static_cast<size_t>(i)]; }
-    static GravloxEditor::NotePad& pad(GravloxEditor& e, int i) { return *e.notePads[static_cast<size_t>(i)]; }
+    static gravlox::ParameterKnob& macroKnob(GravloxEditor& e, int i)
+    {
+        return *e.macroKnobs[static_cast<size_t>(i)];
+    }
+    static GravloxEditor::NotePad& pad(GravloxEditor& e, int i)
+    {
+        return *e.notePads[static_cast<size_t>(i)];
+    }
     static juce::TextButton& pageTab(GravloxEditor& e, int i) { return e.pageTabs[static_cast<size_t>(i)]; }
-    static juce::TextButton& sculptTab(GravloxEditor& e, int i) { return e.sculptTabs[static_cast<size_t>(i)]; }
+    static juce::TextButton& sculptTab(GravloxEditor& e, int i)
+    {
+        return e.sculptTabs[static_cast<size_t>(i)];
+    }
     static auto& sectionPanels(GravloxEditor& e) { return e.sectionPanels; }
     static juce::Component& preview(GravloxEditor& e) { return e.waveformPreview; }
     static juce::Label& peakLabel(GravloxEditor& e) { return e.peakLabel; }

@@ -109,15 +109,17 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
 {
     processor.prepareToPlay(48000.0, 512);
     std::atomic<bool> running{true};
-    std::thread host([&] {
-        juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
-        juce::MidiBuffer midi;
-        while (running.load())
+    std::thread host(
+        [&]
         {
-            processor.processBlock(buffer, midi);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+            juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 512);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                processor.processBlock(buffer, midi);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
 
     clickCentreOf(Access::pageTab(*editor, 1));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 1; }));
@@ -144,7 +146,8 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
     moveTo(editor->getLocalBounds().getCentre());
     xdotool("keydown v");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::pad(*editor, 3).getToggleState(); }));
-    EXPECT_TRUE(test::dispatchMessagesUntil([&] { return Access::peakLabel(*editor).getText() != "-inf dBFS"; }));
+    EXPECT_TRUE(
+        test::dispatchMessagesUntil([&] { return Access::peakLabel(*editor).getText() != "-inf dBFS"; }));
     xdotool("keyup v");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !Access::pad(*editor, 3).getToggleState(); }));
 
