@@ -230,9 +230,12 @@ ostrel::TransportSnapshot GravloxProcessor::blockTransport(std::uint32_t frames)
     if (wrapperType == wrapperType_Standalone)
         return localTransport(frames, sampleRate);
     auto* host = getPlayHead();
-    return gravlox::transportFromHost(host != nullptr ? host->getPosition()
-                                                      : juce::Optional<juce::AudioPlayHead::PositionInfo>{},
-                                      sampleRate);
+    auto transport = gravlox::transportFromHost(
+        host != nullptr ? host->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{},
+        sampleRate);
+    // The host plays our output earlier by the latency we report: the pattern runs that far ahead.
+    transport.lookAheadSamples = engine.latencySamples();
+    return transport;
 }
 
 // The standalone application's own clock: starting plays the pattern from its first beat,

@@ -215,6 +215,10 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
         for (std::size_t k = 0; k < taken; ++k)
             events[count++] = patternEvents[k];
     }
+    else
+    {
+        sequencer.pause();
+    }
 
     sortEventsByOffset(std::span<Event>(events.data(), count));
     return count;

@@ -3,13 +3,13 @@
 #include "model/ParameterCatalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ostrel
 {
 namespace
 {
-
 
 // Swing and timing move a step by at most this fraction of a step (either way for timing).
 constexpr float kMaxStepShift = 0.49f;
@@ -31,29 +31,64 @@ constexpr double kMaxStepNumber = 9007199254740992.0;
 // than keeping the audio thread busy.
 constexpr std::int64_t kMaxVisitedSteps = 65536;
 
+// A block's window wraps at the loop's end at most this many times less one; beyond that (only
+// loops a few samples long get there) the rest of the window plays on past the loop's end.
+constexpr std::size_t kMaxLoopSpans = 16;
+
 constexpr auto kLengthLockParameter = static_cast<std::uint32_t>(parameterIndex(ParameterId::SynthLength));
 constexpr auto kDriveLockParameter = static_cast<std::uint32_t>(parameterIndex(ParameterId::ToneDrive));
 
-// The block's span of musical time on its sample grid.
-struct BlockGrid
+// A stretch of the block's window: the samples [firstFrame, endFrame), counted from the block's
+// first sample after the look-ahead, sound musical time from `anchorTime` on, which falls on sample
+// `anchorFrame`. Samples below 0 are due already and play at once.
+struct WindowSpan
 {
-    double start = 0.0; // quarter notes at the first sample
+    double anchorTime = 0.0; // quarter notes
+    double anchorFrame = 0.0;
     double beatsPerSample = 0.0;
-    std::uint32_t frames = 0;
+    double firstFrame = 0.0;
+    double endFrame = 0.0;
 
     // The frame at which musical time t sounds: the nearest sample, halves rounded up. False when
-    // that sample lies in another block. Deciding by the rounded sample, rather than by comparing
-    // t with the block's musical end, places every time on one sample whatever the block size,
+    // that sample lies outside the span. Deciding by the rounded sample, rather than by comparing
+    // t with the span's musical end, places every time on one sample whatever the block size,
     // even when the next block's position differs from this block's end in the last bit.
     bool frameOf(double t, std::uint32_t& frame) const noexcept
     {
-        const double sample = std::floor((t - start) / beatsPerSample + 0.5);
-        if (!(sample >= 0.0 && sample < static_cast<double>(frames)))
+        double sample = 0.0;
+        return frameOf(t, frame, sample);
+    }
+
+    // Also gives the sample before a due time is moved to the block's start.
+    bool frameOf(double t, std::uint32_t& frame, double& sample) const noexcept
+    {
+        sample = std::floor((t - anchorTime) / beatsPerSample + 0.5) + anchorFrame;
+        if (!(sample >= firstFrame && sample < endFrame))
             return false;
-        frame = static_cast<std::uint32_t>(sample);
+        frame = sample > 0.0 ? static_cast<std::uint32_t>(sample) : 0u;
         return true;
     }
+
+    double timeAt(double frame) const noexcept { return anchorTime + (frame - anchorFrame) * beatsPerSample; }
 };
+
+// The transport's loop, when it loops and the block starts before the loop's end.
+struct ActiveLoop
+{
+    bool active = false;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+ActiveLoop activeLoop(const TransportSnapshot& transport) noexcept
+{
+    const double start = transport.loopStartPpq;
+    const double end = transport.loopEndPpq;
+    if (!transport.looping || !std::isfinite(start) || !std::isfinite(end) || !(end > start) ||
+        !(transport.ppqPosition < end))
+        return {};
+    return {true, start, end};
+}
 
 class EventWriter
 {
@@ -113,10 +148,64 @@ void writeNoteOn(const PatternStep& step, std::int16_t note, std::uint32_t frame
     writer.write(makeEvent(EventKind::NoteOn, frame, 0, note, step.velocity, step.accent ? 1.0f : 0.0f));
 }
 
-// Every repeat of one step whose note on or note off falls inside the block.
-void writeStep(const PatternState& pattern, const PatternStep& step, std::int64_t stepNumber,
-               double stepDuration, const BlockGrid& block, EventWriter& writer) noexcept
+// The note ons played ahead of their time: those of earlier blocks that are still ahead after
+// this one, and this block's own.
+class NotesAheadTracker
 {
+  public:
+    using NoteAhead = Sequencer::NoteAhead;
+
+    NotesAheadTracker(std::span<const NoteAhead> earlier, double lookAheadSamples,
+                      double blockFrames) noexcept
+        : sounding(earlier), lookAhead(lookAheadSamples), frames(blockFrames)
+    {
+        for (const NoteAhead& note : sounding)
+            remember({note.stepIndex, note.repeat, note.samplesAfterEnd - frames});
+    }
+
+    // A step that was due before the block's start (so plays at once) is already sounding when
+    // an earlier block played the same step ahead for the same moment: the transport jumped to
+    // where that note is due, as at a loop's end the host did not announce.
+    bool alreadySounding(std::size_t stepIndex, int repeat, double sample) const noexcept
+    {
+        if (sample >= 0.0)
+            return false;
+        const double due = sample + lookAhead;
+        for (const NoteAhead& note : sounding)
+            if (note.stepIndex == stepIndex && note.repeat == static_cast<std::uint32_t>(repeat) &&
+                std::abs(note.samplesAfterEnd - due) <= 1.0)
+                return true;
+        return false;
+    }
+
+    void played(std::size_t stepIndex, int repeat, double sample) noexcept
+    {
+        remember({static_cast<std::uint32_t>(stepIndex), static_cast<std::uint32_t>(repeat),
+                  sample + lookAhead - frames});
+    }
+
+    std::span<const NoteAhead> stillAhead() const noexcept { return {kept.data(), keptCount}; }
+
+  private:
+    void remember(const NoteAhead& note) noexcept
+    {
+        if (note.samplesAfterEnd >= 0.0 && keptCount < kept.size())
+            kept[keptCount++] = note;
+    }
+
+    std::span<const NoteAhead> sounding;
+    double lookAhead;
+    double frames;
+    std::array<NoteAhead, Sequencer::kMaxNotesAhead> kept{};
+    std::size_t keptCount = 0;
+};
+
+// Every repeat of one step whose note on or note off falls inside the block.
+void writeStep(const PatternState& pattern, std::size_t stepIndex, std::int64_t stepNumber,
+               double stepDuration, const WindowSpan& block, EventWriter& writer,
+               NotesAheadTracker& ahead) noexcept
+{
+    const PatternStep& step = pattern.steps[stepIndex];
     const double start = stepStart(stepNumber, stepDuration, pattern.swing, step.timing);
     const int repeats = std::clamp(static_cast<int>(step.repeats), 1, kMaxRepeats);
     const double repeatDuration = stepDuration / repeats;
@@ -131,8 +220,14 @@ void writeStep(const PatternState& pattern, const PatternStep& step, std::int64_
             slides ? stepDuration - c * repeatDuration : static_cast<double>(step.length) * repeatDuration;
 
         std::uint32_t frame = 0;
-        if (block.frameOf(on, frame))
+        double sample = 0.0;
+        if (block.frameOf(on, frame, sample) && !ahead.alreadySounding(stepIndex, c, sample))
+        {
+            const std::uint32_t before = writer.written();
             writeNoteOn(step, note, frame, writer);
+            if (writer.written() != before)
+                ahead.played(stepIndex, c, sample);
+        }
         if (block.frameOf(on + gate, frame) && writer.hasRoomFor(1))
             writer.write(slides ? makeEvent(EventKind::Slide, frame, 0, note, 1.0f, 0.0f)
                                 : makeEvent(EventKind::NoteOff, frame, 0, note, 0.0f, 0.0f));
@@ -154,6 +249,7 @@ float stepChanceDraw(std::int64_t step, std::uint64_t seed) noexcept
 void Sequencer::prepare(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+    pause();
 }
 
 void Sequencer::reset(std::uint64_t newSeed) noexcept
@@ -161,41 +257,105 @@ void Sequencer::reset(std::uint64_t newSeed) noexcept
     seed = newSeed != 0 ? newSeed : kFallbackSeed;
 }
 
+namespace
+{
+
+// Where this block's window starts, in samples after the look-ahead: 0 when it continues where
+// the previous block's window ended, -lookAhead (everything the look-ahead passes plays at once)
+// when the transport starts or jumps further than the look-ahead, and in between for a small
+// jump or a change of tempo, so that no time is played twice or left out.
+double windowStartFrame(bool following, double playedUntil, double position, double beatsPerSample,
+                        double lookAhead, const ActiveLoop& loop) noexcept
+{
+    if (!following)
+        return -lookAhead;
+    const double limit = lookAhead + 0.5;
+    const auto framesAhead = [&](double until) { return (until - position) / beatsPerSample - lookAhead; };
+    double ahead = framesAhead(playedUntil);
+    // The previous window may have wrapped past the loop's end while the transport has not yet.
+    if (!(std::abs(ahead) <= limit) && loop.active)
+        ahead = framesAhead(playedUntil + (loop.end - loop.start));
+    if (!(std::abs(ahead) <= limit))
+        return -lookAhead;
+    return std::round(ahead);
+}
+
+} // namespace
+
 std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const TransportSnapshot& transport,
                                        std::uint32_t frames,
-                                       std::span<Event, kMaxEventsPerBlock> out) const noexcept
+                                       std::span<Event, kMaxEventsPerBlock> out) noexcept
 {
-    if (!pattern.enabled || frames == 0 || !transport.playing || !(transport.bpm > 0.0))
+    const double beatsPerSample = transport.bpm / (sampleRate * 60.0);
+    const double position = transport.ppqPosition;
+    if (!pattern.enabled || frames == 0 || !transport.playing || !(transport.bpm > 0.0) ||
+        !std::isfinite(beatsPerSample) || !std::isfinite(position))
+    {
+        pause();
         return 0;
+    }
+
+    const auto lookAhead = static_cast<double>(transport.lookAheadSamples);
+    const auto blockFrames = static_cast<double>(frames);
+    const ActiveLoop loop = activeLoop(transport);
+    const double firstFrame = std::min(
+        windowStartFrame(following, playedUntil, position, beatsPerSample, lookAhead, loop), blockFrames);
+
+    // The window in spans: a new one starts wherever it crosses the loop's end.
+    std::array<WindowSpan, kMaxLoopSpans> spans;
+    std::size_t spanCount = 0;
+    WindowSpan span{position, -lookAhead, beatsPerSample, firstFrame, blockFrames};
+    while (loop.active && spanCount + 1 < spans.size())
+    {
+        const double loopEndFrame =
+            std::floor((loop.end - span.anchorTime) / beatsPerSample + 0.5) + span.anchorFrame;
+        if (!(loopEndFrame < blockFrames))
+            break;
+        span.endFrame = std::max(loopEndFrame, span.firstFrame);
+        spans[spanCount++] = span;
+        span = {loop.start, loopEndFrame, beatsPerSample, span.endFrame, blockFrames};
+    }
+    spans[spanCount++] = span;
+    if (firstFrame < blockFrames)
+        playedUntil = span.timeAt(blockFrames);
+    NotesAheadTracker ahead({notesAhead.data(), following ? notesAheadCount : 0u}, lookAhead, blockFrames);
+    following = true;
 
     const double stepDuration = stepDurationInQuarters(pattern.rateIndex);
-    const BlockGrid block{transport.ppqPosition, transport.bpm / (sampleRate * 60.0), frames};
-    const double blockEnd = frames * block.beatsPerSample + block.start;
-
-    // Also rejects non-finite tempos and positions, whose step numbers do not exist.
-    const double firstGridStep = std::floor(block.start / stepDuration);
-    const double lastGridStep = std::floor(blockEnd / stepDuration);
-    if (!(std::abs(firstGridStep) < kMaxStepNumber && std::abs(lastGridStep) < kMaxStepNumber))
-        return 0;
-    const std::int64_t firstStep = static_cast<std::int64_t>(firstGridStep) - kLookBackSteps;
-    const std::int64_t lastStep = static_cast<std::int64_t>(lastGridStep) + kLookAheadSteps;
-    if (lastStep - firstStep > kMaxVisitedSteps)
-        return 0;
-
     const std::int64_t length = std::clamp<std::int64_t>(pattern.length, 1, kPatternStepCapacity);
     EventWriter writer(out);
-    for (std::int64_t stepNumber = firstStep; stepNumber <= lastStep && writer.hasRoomFor(1); ++stepNumber)
+    for (std::size_t k = 0; k < spanCount; ++k)
     {
-        // Non-negative remainder, so pre-roll step -1 plays the pattern's last step.
-        const auto index = static_cast<std::size_t>(((stepNumber % length) + length) % length);
-        const PatternStep& step = pattern.steps[index];
-        if (step.active != 1)
+        const WindowSpan& window = spans[k];
+        if (!(window.firstFrame < window.endFrame))
             continue;
-        // One decision for all repeats of the step.
-        if (stepChanceDraw(stepNumber, seed) > step.chance)
+        // Also rejects non-finite positions, whose step numbers do not exist.
+        const double firstGridStep = std::floor(window.timeAt(window.firstFrame) / stepDuration);
+        const double lastGridStep = std::floor(window.timeAt(window.endFrame) / stepDuration);
+        if (!(std::abs(firstGridStep) < kMaxStepNumber && std::abs(lastGridStep) < kMaxStepNumber))
             continue;
-        writeStep(pattern, step, stepNumber, stepDuration, block, writer);
+        const std::int64_t firstStep = static_cast<std::int64_t>(firstGridStep) - kLookBackSteps;
+        const std::int64_t lastStep = static_cast<std::int64_t>(lastGridStep) + kLookAheadSteps;
+        if (lastStep - firstStep > kMaxVisitedSteps)
+            continue;
+
+        for (std::int64_t stepNumber = firstStep; stepNumber <= lastStep && writer.hasRoomFor(1);
+             ++stepNumber)
+        {
+            // Non-negative remainder, so pre-roll step -1 plays the pattern's last step.
+            const auto index = static_cast<std::size_t>(((stepNumber % length) + length) % length);
+            const PatternStep& step = pattern.steps[index];
+            if (step.active != 1)
+                continue;
+            // One decision for all repeats of the step.
+            if (stepChanceDraw(stepNumber, seed) > step.chance)
+                continue;
+            writeStep(pattern, index, stepNumber, stepDuration, window, writer, ahead);
+        }
     }
+    const auto stillAhead = ahead.stillAhead();
+    notesAheadCount = static_cast<std::uint32_t>(stillAhead.size());
+    std::copy(stillAhead.begin(), stillAhead.end(), notesAhead.begin());
     return writer.written();
 }
 

@@ -4,25 +4,29 @@
 #include "synth/Event.h"
 #include "synth/TransportSnapshot.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
 namespace ostrel
 {
 
-
 // The probability draw in [0, 1] for step number `step` (SplitMix64's output function on the
 // seeded step number). A step plays when its draw is at most its chance, so chance 1 always plays.
 float stepChanceDraw(std::int64_t step, std::uint64_t seed) noexcept;
 
 // Turns the 64-step pattern into note, slide and parameter-lock events for one block.
-// Holds no playback position: every block is computed from the transport position alone, with
-// step numbers counted from musical time 0, so stopping, looping and jumping need no handling.
+// Every block is computed from the transport position, with step numbers counted from musical
+// time 0, so the pattern stays locked to the song position. With a look-ahead each time plays
+// that many samples before the transport reaches it; the sequencer then remembers how far it has
+// played, so that a start or a jump plays at once the steps the look-ahead has passed, and a
+// window crossing the end of the transport's loop continues from the loop's start.
 class Sequencer
 {
   public:
     static constexpr std::uint64_t kFallbackSeed = 2056;
 
+    // Also forgets how far the pattern has played.
     void prepare(double newSampleRate) noexcept;
 
     // The chance decisions of a pattern depend only on the seed and the step number.
@@ -31,12 +35,34 @@ class Sequencer
     // Writes the events whose sample falls inside this block, in generation order (unsorted),
     // with offsets in 0..frames - 1. Returns how many were written.
     std::uint32_t collectEvents(const PatternState& pattern, const TransportSnapshot& transport,
-                                std::uint32_t frames,
-                                std::span<Event, kMaxEventsPerBlock> out) const noexcept;
+                                std::uint32_t frames, std::span<Event, kMaxEventsPerBlock> out) noexcept;
+
+    // The pattern does not play in this block: the next one starts it afresh.
+    void pause() noexcept
+    {
+        following = false;
+        notesAheadCount = 0;
+    }
+
+    // A note on played ahead of its time, which the transport had not reached at the end of the
+    // previous block. After a jump the same step due at the same moment is not played again.
+    struct NoteAhead
+    {
+        std::uint32_t stepIndex = 0;
+        std::uint32_t repeat = 0;
+        double samplesAfterEnd = 0.0; // when it is due, counted from the end of the previous block
+    };
+    static constexpr std::size_t kMaxNotesAhead = 16;
 
   private:
     double sampleRate = 48000.0;
     std::uint64_t seed = kFallbackSeed;
+    std::array<NoteAhead, kMaxNotesAhead> notesAhead{};
+    std::uint32_t notesAheadCount = 0;
+    // Musical time up to which the previous block played (the end of its look-ahead), when the
+    // previous block played the pattern.
+    bool following = false;
+    double playedUntil = 0.0;
 };
 
 } // namespace ostrel

@@ -15,6 +15,9 @@ struct TransportSnapshot
     double loopStartPpq = 0.0;
     double loopEndPpq = 0.0;
     std::int64_t timeInSamples = 0;
+    // The pattern plays this many samples ahead of the position: a host that compensates the
+    // plug-in's latency then hears it on its grid. 0 for a clock nobody compensates.
+    std::uint32_t lookAheadSamples = 0;
 };
 
 } // namespace ostrel

@@ -27,12 +27,15 @@ constexpr float kTolerance = 1.0e-6f;
 
 std::vector<hosted::TimedMessage> someNotes()
 {
-    const auto on = [](std::int64_t at, int note, int velocity)
-    { return hosted::TimedMessage{at, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity))}; };
-    const auto off = [](std::int64_t at, int note)
-    { return hosted::TimedMessage{at, juce::MidiMessage::noteOff(1, note)}; };
-    return {on(0, 36, 100), off(9000, 36), on(12000, 41, 127), on(20333, 33, 64), off(30000, 41),
-            on(36000, 36, 110)};
+    const auto on = [](std::int64_t at, int note, int velocity) {
+        return hosted::TimedMessage{at,
+                                    juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity))};
+    };
+    const auto off = [](std::int64_t at, int note) {
+        return hosted::TimedMessage{at, juce::MidiMessage::noteOff(1, note)};
+    };
+    return {on(0, 36, 100),    off(9000, 36),  on(12000, 41, 127),
+            on(20333, 33, 64), off(30000, 41), on(36000, 36, 110)};
 }
 
 struct Routing
@@ -88,8 +91,10 @@ struct NamedPatch
 std::vector<NamedPatch> patchesToCompare()
 {
     std::vector<NamedPatch> patches{{"default", {}}};
-    const auto modeOf = [](const ostrel::PatchState& patch)
-    { return std::lround(patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::DynamicsMode)] * 2.0f); };
+    const auto modeOf = [](const ostrel::PatchState& patch) {
+        return std::lround(patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::DynamicsMode)] *
+                           2.0f);
+    };
     const auto squeezeOf = [](const ostrel::PatchState& patch)
     {
         return patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::DynamicsAmount)] *
@@ -133,9 +138,11 @@ TEST_F(HostSidechain, TheSameNotesAndStateSoundTheSameInBothFormats)
             SCOPED_TRACE(patch.name + ", blocks of " + std::to_string(blockSize));
             const auto vst3 = render({Format::vst3, false}, patch.document, blockSize, notes);
             ASSERT_GT(peakOf(vst3, 0, vst3.size()), 0.01f);
-            EXPECT_EQ(firstDifference(render({Format::lv2, true}, patch.document, blockSize, notes), vst3), -1)
+            EXPECT_EQ(firstDifference(render({Format::lv2, true}, patch.document, blockSize, notes), vst3),
+                      -1)
                 << "the LV2 with its silent sidechain port";
-            EXPECT_EQ(firstDifference(render({Format::vst3, true}, patch.document, blockSize, notes), vst3), -1)
+            EXPECT_EQ(firstDifference(render({Format::vst3, true}, patch.document, blockSize, notes), vst3),
+                      -1)
                 << "the VST3 with its sidechain on and silent";
         }
     }

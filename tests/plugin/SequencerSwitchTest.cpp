@@ -1,6 +1,7 @@
 // Switching the pattern on in the same block in which the transport starts plays its first
 // step: through a host's play head at several block sizes, and through the standalone
 // application's PLAY PATTERN (which sets "sequencer.enabled" and starts the local clock at once).
+// Only a host's transport has the pattern played ahead by the latency.
 #include "model/ParameterCatalogue.h"
 #include "plugin/GravloxProcessor.h"
 #include "plugin/support/FakePlayHead.h"
@@ -41,9 +42,8 @@ template <typename BeforeFirstBlock>
 std::vector<float> renderFrom(GravloxProcessor& processor, int blockSize, int frames, BeforeFirstBlock before,
                               FakePlayHead* playHead = nullptr)
 {
-    juce::AudioBuffer<float> buffer(std::max(processor.getTotalNumInputChannels(),
-                                             processor.getTotalNumOutputChannels()),
-                                    blockSize);
+    juce::AudioBuffer<float> buffer(
+        std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), blockSize);
     std::vector<float> out;
     for (int start = 0; start < frames; start += blockSize)
     {
@@ -62,7 +62,8 @@ std::vector<float> renderFrom(GravloxProcessor& processor, int blockSize, int fr
 
 long onsetOf(const std::vector<float>& samples)
 {
-    const auto loud = std::find_if(samples.begin(), samples.end(), [](float x) { return std::abs(x) > kAudible; });
+    const auto loud =
+        std::find_if(samples.begin(), samples.end(), [](float x) { return std::abs(x) > kAudible; });
     return loud == samples.end() ? -1 : static_cast<long>(loud - samples.begin());
 }
 
@@ -123,6 +124,41 @@ TEST(SequencerSwitch, PlayPatternOnTheLocalClockPlaysTheFirstStep)
                                     });
         EXPECT_EQ(onsetOf(out), kHitOnset);
     }
+}
+
+// The local clock has no host to compensate the latency: its pattern is not played ahead, while
+// a host's is played ahead by exactly the latency. The default pattern's second hit is step 5,
+// due at sample 24000 at 120 bpm; with the shortest Length the first hit has died away by then.
+TEST(SequencerSwitch, OnlyAHostTransportIsPlayedAhead)
+{
+    const auto secondHit = [](std::unique_ptr<GravloxProcessor> processor, bool local)
+    {
+        FakePlayHead playHead;
+        processor->setPlayHead(&playHead);
+        const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(ParameterId::SynthLength)];
+        processor->parameters.getParameter(juce::String(std::string(row.key)))->setValueNotifyingHost(0.0f);
+        processor->localTempo = static_cast<float>(kBpm);
+        processor->prepareToPlay(kRate, 1);
+        const auto out = renderFrom(
+            *processor, 1, 26000,
+            [&]
+            {
+                setSwitch(*processor, true);
+                processor->localTransportRunning = true;
+            },
+            local ? nullptr : &playHead);
+        const auto quietFrom =
+            std::find_if(out.begin() + 12000, out.end(), [](float x) { return std::abs(x) <= kAudible; });
+        const auto hit = std::find_if(quietFrom, out.end(), [](float x) { return std::abs(x) > kAudible; });
+        return hit == out.end() ? -1L : static_cast<long>(hit - out.begin());
+    };
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    auto standalone = std::make_unique<GravloxProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    const long local = secondHit(std::move(standalone), true);
+    const long hosted = secondHit(std::make_unique<GravloxProcessor>(), false);
+    EXPECT_EQ(local, 24000 + kHitOnset);
+    EXPECT_EQ(hosted, 24000 + kHitOnset - 71);
 }
 
 } // namespace

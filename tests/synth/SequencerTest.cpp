@@ -77,28 +77,38 @@ struct Playback
     std::int64_t frames = 0;
     std::uint32_t blockSize = 512;
     std::uint64_t seed = 2056;
+    std::uint32_t lookAhead = 0;
 };
 
-// Plays the pattern in blocks, each block's position derived from its first sample as a host
-// does, and returns the events at their absolute samples, each block's events stably sorted by
-// offset as the engine orders them.
-std::vector<PlacedEvent> play(const PatternState& pattern, const Playback& playback)
+// The host's transport at the first sample of each block: position, loop and tempo.
+struct HostBlock
 {
-    Sequencer sequencer;
-    sequencer.prepare(playback.sampleRate);
-    sequencer.reset(playback.seed);
+    double ppq = 0.0;
+    double bpm = 120.0;
+    bool looping = false;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+};
 
+// Plays blocks of the given lengths with the transports the host gives them; events at their
+// absolute samples, each block's events stably sorted by offset as the engine orders them.
+std::vector<PlacedEvent> playBlocks(Sequencer& sequencer, const PatternState& pattern,
+                                    const std::vector<std::pair<std::uint32_t, HostBlock>>& blocks,
+                                    std::uint32_t lookAhead)
+{
     std::array<Event, kMaxEventsPerBlock> buffer{};
     std::vector<PlacedEvent> placed;
-    for (std::int64_t first = 0; first < playback.frames; first += playback.blockSize)
+    std::int64_t first = 0;
+    for (const auto& [frames, host] : blocks)
     {
-        const auto frames =
-            static_cast<std::uint32_t>(std::min<std::int64_t>(playback.blockSize, playback.frames - first));
         TransportSnapshot transport;
         transport.playing = true;
-        transport.bpm = playback.bpm;
-        transport.ppqPosition =
-            playback.startPpq + static_cast<double>(first) / playback.sampleRate * playback.bpm / 60.0;
+        transport.bpm = host.bpm;
+        transport.ppqPosition = host.ppq;
+        transport.looping = host.looping;
+        transport.loopStartPpq = host.loopStart;
+        transport.loopEndPpq = host.loopEnd;
+        transport.lookAheadSamples = lookAhead;
 
         const std::uint32_t count = sequencer.collectEvents(pattern, transport, frames, buffer);
         EXPECT_LE(count, kMaxEventsPerBlock);
@@ -111,8 +121,28 @@ std::vector<PlacedEvent> play(const PatternState& pattern, const Playback& playb
             EXPECT_EQ(e.channel, 0);
             placed.push_back({e.kind, first + e.sampleOffset, e.parameter, e.note, e.value, e.accent});
         }
+        first += frames;
     }
     return placed;
+}
+
+// Plays the pattern in blocks, each block's position derived from its first sample as a host
+// does.
+std::vector<PlacedEvent> play(const PatternState& pattern, const Playback& playback)
+{
+    Sequencer sequencer;
+    sequencer.prepare(playback.sampleRate);
+    sequencer.reset(playback.seed);
+    std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+    for (std::int64_t first = 0; first < playback.frames; first += playback.blockSize)
+    {
+        const auto frames =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(playback.blockSize, playback.frames - first));
+        const double ppq =
+            playback.startPpq + static_cast<double>(first) / playback.sampleRate * playback.bpm / 60.0;
+        blocks.push_back({frames, {.ppq = ppq, .bpm = playback.bpm}});
+    }
+    return playBlocks(sequencer, pattern, blocks, playback.lookAhead);
 }
 
 std::vector<std::int64_t> noteOnSamples(const std::vector<PlacedEvent>& events)
@@ -341,15 +371,30 @@ TEST(SequencerTiming, TableOfCases)
          63 * 0.125},
     };
 
+    // With a look-ahead every event comes that many samples earlier (so the case's window ends
+    // that much earlier too); the ones that would then fall before the start play at once.
+    const auto earlier = [](std::vector<PlacedEvent> events, std::int64_t lookAhead)
+    {
+        for (PlacedEvent& e : events)
+            e.sample = std::max<std::int64_t>(e.sample - lookAhead, 0);
+        return events;
+    };
     for (const TimingCase& c : cases)
     {
         PatternState pattern = silentPattern();
         c.edit(pattern);
-        for (const std::uint32_t blockSize : kBlockSizes)
+        for (const std::uint32_t lookAhead : {0u, 71u})
         {
-            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
-            EXPECT_EQ(play(pattern, {.startPpq = c.startPpq, .frames = c.frames, .blockSize = blockSize}),
-                      c.expected);
+            for (const std::uint32_t blockSize : kBlockSizes)
+            {
+                SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize) +
+                             ", look-ahead " + std::to_string(lookAhead));
+                EXPECT_EQ(play(pattern, {.startPpq = c.startPpq,
+                                         .frames = c.frames - lookAhead,
+                                         .blockSize = blockSize,
+                                         .lookAhead = lookAhead}),
+                          earlier(c.expected, lookAhead));
+            }
         }
     }
 }
@@ -469,6 +514,182 @@ TEST(SequencerBlockSize, GridLineOnABlockBoundaryPlaysOnce)
     for (std::int64_t h = 0; h < 200; ++h)
         expected.push_back(3840 * h);
     EXPECT_EQ(noteOnSamples(events), expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ahead: with a host that compensates our latency, each step is played that many samples
+// before the transport reaches it. At 120 bpm and 48 kHz a "1/16" step is 6000 samples.
+
+constexpr std::uint32_t kLookAhead = 71;
+
+PatternState everyStep()
+{
+    PatternState pattern = silentPattern();
+    for (std::size_t i = 0; i < 16; ++i)
+        pattern.steps[i].active = 1;
+    return pattern;
+}
+
+// Blocks of `blockSize` from sample `first` to `last`, the transport continuing from `ppq`.
+void appendBlocks(std::vector<std::pair<std::uint32_t, HostBlock>>& blocks, std::int64_t first,
+                  std::int64_t last, double ppq, std::uint32_t blockSize, HostBlock host = {})
+{
+    for (std::int64_t at = first; at < last; at += blockSize)
+    {
+        host.ppq = ppq + static_cast<double>(at - first) / 48000.0 * host.bpm / 60.0;
+        blocks.push_back({static_cast<std::uint32_t>(std::min<std::int64_t>(blockSize, last - at)), host});
+    }
+}
+
+TEST(SequencerLookAhead, AStartPlaysWhatTheLookAheadPassesAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        double startPpq;
+        std::vector<std::int64_t> noteOns;
+    };
+    const Case cases[] = {
+        {"mid-bar, between steps", 3.6, {9529, 15529}}, // steps at 4.0 and 4.25 (samples 9600, 15600)
+        {"on a step", 4.0, {0, 5929}},
+        {"30 samples before a step", 4.0 - 30.0 / 24000.0, {0, 5959}},
+        {"100 samples before a step", 4.0 - 100.0 / 24000.0, {29, 6029}},
+    };
+    PatternState pattern = silentPattern();
+    pattern.length = 4;
+    pattern.steps[0].active = 1;
+    pattern.steps[1].active = 1;
+    for (const Case& c : cases)
+    {
+        for (const std::uint32_t blockSize : kBlockSizes)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            EXPECT_EQ(noteOnSamples(play(pattern, {.startPpq = c.startPpq,
+                                                   .frames = 16000,
+                                                   .blockSize = blockSize,
+                                                   .lookAhead = kLookAhead})),
+                      c.noteOns);
+        }
+    }
+}
+
+// The transport jumps forward and back: every step due in the window plays once.
+TEST(SequencerLookAhead, JumpsNeitherDropNorDoubleSteps)
+{
+    for (const std::uint32_t blockSize : {1u, 64u, 512u})
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+        appendBlocks(blocks, 0, 10240, 0.0, blockSize);
+        // Forward onto a step (40): it plays at once.
+        appendBlocks(blocks, 10240, 22528, 10.0, blockSize);
+        // Back onto step 8; step 42 (due at 22240, played at 22169) has already sounded.
+        appendBlocks(blocks, 22528, 30000, 2.0, blockSize);
+        // Forward by 40 samples, inside the look-ahead: step 10 is then due 40 samples sooner.
+        appendBlocks(blocks, 30000, 40000, 2.0 + (7472.0 + 40.0) / 24000.0, blockSize);
+
+        Sequencer sequencer;
+        sequencer.prepare(48000.0);
+        EXPECT_EQ(noteOnSamples(playBlocks(sequencer, everyStep(), blocks, kLookAhead)),
+                  (std::vector<std::int64_t>{0, 5929, 10240, 16169, 22169, 22528, 28457, 34417}));
+    }
+}
+
+// A tempo change changes how much music the look-ahead spans: a step due in between plays once.
+TEST(SequencerLookAhead, TempoChangesNeitherDropNorDoubleSteps)
+{
+    struct Case
+    {
+        const char* name;
+        double bpmBefore;
+        double bpmAfter;
+        std::int64_t changeAt; // sample
+        std::vector<std::int64_t> noteOns;
+    };
+    const Case cases[] = {
+        // Step 1 (ppq 0.25) is 50 samples ahead at the change: played before it, not again.
+        {"slower", 120.0, 60.0, 5950, {0, 5929, 5950 + 12100 - 71}},
+        // Step 1 is 100 samples ahead at 60 bpm (not yet played), 50 at 120 bpm: played at once.
+        {"faster", 60.0, 120.0, 11900, {0, 11900, 11900 + 6050 - 71}},
+    };
+    for (const Case& c : cases)
+    {
+        for (const std::uint32_t blockSize : {1u, 50u, 512u})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+            appendBlocks(blocks, 0, c.changeAt, 0.0, blockSize, {.bpm = c.bpmBefore});
+            const double changePpq = static_cast<double>(c.changeAt) / 48000.0 * c.bpmBefore / 60.0;
+            appendBlocks(blocks, c.changeAt, 20000, changePpq, blockSize, {.bpm = c.bpmAfter});
+            Sequencer sequencer;
+            sequencer.prepare(48000.0);
+            EXPECT_EQ(noteOnSamples(playBlocks(sequencer, everyStep(), blocks, kLookAhead)), c.noteOns);
+        }
+    }
+}
+
+// A one-bar loop announced by the host, which ends its block at the loop's end: the first step
+// of every pass is played ahead from the end of the pass before.
+TEST(SequencerLookAhead, ALoopContinuesFromItsStart)
+{
+    PatternState pattern = silentPattern();
+    pattern.steps[0].active = 1;
+    pattern.steps[6].active = 1;
+    constexpr std::int64_t kPass = 96000; // one bar at 120 bpm
+    for (const std::uint32_t blockSize : kBlockSizes)
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+        for (int pass = 0; pass < 3; ++pass)
+            appendBlocks(blocks, pass * kPass, (pass + 1) * kPass, 4.0, blockSize,
+                         {.looping = true, .loopStart = 4.0, .loopEnd = 8.0});
+        Sequencer sequencer;
+        sequencer.prepare(48000.0);
+        const auto events = playBlocks(sequencer, pattern, blocks, kLookAhead);
+        EXPECT_EQ(noteOnSamples(events),
+                  (std::vector<std::int64_t>{0, 35929, kPass - 71, kPass + 35929, 2 * kPass - 71,
+                                             2 * kPass + 35929, 3 * kPass - 71}));
+    }
+}
+
+// A host that loops without saying so (the LV2 format carries no loop points) jumps back at the
+// loop's end. The first step has then already been played ahead from beyond the loop's end, on
+// time; it is not played a second time.
+TEST(SequencerLookAhead, AnUnannouncedLoopDoesNotPlayItsFirstStepTwice)
+{
+    PatternState pattern = silentPattern();
+    pattern.steps[0].active = 1;
+    pattern.steps[0].repeats = 2;
+    pattern.steps[6].active = 1;
+    constexpr std::int64_t kPass = 96000;
+    for (const std::uint32_t blockSize : kBlockSizes)
+    {
+        SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+        std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+        for (int pass = 0; pass < 3; ++pass)
+            appendBlocks(blocks, pass * kPass, (pass + 1) * kPass, 4.0, blockSize);
+        Sequencer sequencer;
+        sequencer.prepare(48000.0);
+        const auto events = playBlocks(sequencer, pattern, blocks, kLookAhead);
+        EXPECT_EQ(
+            noteOnSamples(events),
+            (std::vector<std::int64_t>{0, 2929, 35929, kPass - 71, kPass + 2929, kPass + 35929,
+                                       2 * kPass - 71, 2 * kPass + 2929, 2 * kPass + 35929, 3 * kPass - 71}));
+    }
+}
+
+TEST(SequencerLookAhead, APauseStartsThePatternAfresh)
+{
+    std::vector<std::pair<std::uint32_t, HostBlock>> blocks;
+    appendBlocks(blocks, 0, 512, 0.0, 512);
+    Sequencer sequencer;
+    sequencer.prepare(48000.0);
+    playBlocks(sequencer, everyStep(), blocks, kLookAhead);
+    sequencer.pause();
+    // The next block starts on step 1 (sample 6000): it plays at once.
+    blocks = {{512, {.ppq = 0.25}}};
+    EXPECT_EQ(noteOnSamples(playBlocks(sequencer, everyStep(), blocks, kLookAhead)),
+              (std::vector<std::int64_t>{0}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 
 // Rendering through a built plug-in binary as a host does: block after block, with notes at
 // absolute sample positions, an optional sidechain signal and an optional playing transport.
-#include "plugin/support/FakePlayHead.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
+#include "plugin/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -115,8 +115,8 @@ class Renderer
     void block(int frames, std::optional<juce::AudioPlayHead::PositionInfo> position = std::nullopt)
     {
         auto& plugin = instance.plugin();
-        instance.playHead.position = position ? juce::makeOptional(*position)
-                                              : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
+        instance.playHead.position =
+            position ? juce::makeOptional(*position) : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
         juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), channels, frames);
         view.clear();
         if (sidechain != nullptr && plugin.getBus(true, 0) != nullptr && plugin.getBus(true, 0)->isEnabled())
