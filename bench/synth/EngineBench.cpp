@@ -94,7 +94,8 @@ BENCHMARK(processCharacterPerSample)
 void processBlocks(benchmark::State& state)
 {
     const auto voices = static_cast<std::uint32_t>(state.range(0));
-    auto engine = preparedEngine(Quality::Standard, voices > 1 ? 1.0f : 0.0f);
+    const auto quality = static_cast<Quality>(state.range(1));
+    auto engine = preparedEngine(quality, voices > 1 ? 1.0f : 0.0f);
     std::vector<float> left(kBlock), right(kBlock), sub(kBlock), character(kBlock), transient(kBlock);
     OutputBuses buses;
     buses.main = {left.data(), right.data(), kBlock};
@@ -117,7 +118,11 @@ void processBlocks(benchmark::State& state)
     }
     reportRealTime(state, static_cast<double>(kBlock));
 }
-BENCHMARK(processBlocks)->Arg(1)->Arg(8)->ArgName("voices");
+BENCHMARK(processBlocks)
+    ->ArgNames({"voices", "quality"})
+    ->ArgsProduct({{1, 8},
+                   {static_cast<int>(Quality::Preview), static_cast<int>(Quality::Standard),
+                    static_cast<int>(Quality::Ultra)}});
 
 } // namespace
 } // namespace ostrel

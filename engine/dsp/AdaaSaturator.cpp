@@ -1,5 +1,7 @@
 #include "dsp/AdaaSaturator.h"
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 
 namespace ostrel
@@ -17,7 +19,7 @@ double logCosh(double z) noexcept
         const double z2 = z * z;
         return z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0)); // z^2/2 - z^4/12 + z^6/45
     }
-    return magnitude + std::log1p(std::exp(-2.0 * magnitude)) - 0.69314718055994531; // ln 2
+    return fastLogCosh(magnitude);
 }
 
 } // namespace
@@ -60,7 +62,7 @@ float AdaaSaturator::process(float x, float newDrive, float bias) noexcept
     if (std::fabs(dx) < 0.00001f)
     {
         // Nearly equal inputs: the nonlinearity at the midpoint.
-        y = (std::tanh(((previousInput + x) * 0.5f + offset) * drive) - dcTerm) / normalizer;
+        y = (fastTanh(((previousInput + x) * 0.5f + offset) * drive) - dcTerm) / normalizer;
         hasCachedIntegral = false;
     }
     else
@@ -122,7 +124,7 @@ void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
     {
         float y;
         if (nearlyEqual[k])
-            y = (std::tanh(((input[k] + input[k + 1]) * 0.5f + offset) * drive) - dcTerm) / normalizer;
+            y = (fastTanh(((input[k] + input[k + 1]) * 0.5f + offset) * drive) - dcTerm) / normalizer;
         else
             y = static_cast<float>((integral[k + 1] - integral[k]) /
                                    (static_cast<double>(input[k + 1]) - input[k]));

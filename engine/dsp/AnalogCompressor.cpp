@@ -1,6 +1,7 @@
 #include "dsp/AnalogCompressor.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -74,9 +75,9 @@ float AnalogCompressor::followEnvelope(float detector) noexcept
     return envelope;
 }
 
-float AnalogCompressor::levelOverThresholdDb() const noexcept
+float AnalogCompressor::levelOverThresholdDb(float level) const noexcept
 {
-    return 20.0f * std::log10(atLeast(envelope + 1e-12f, 1e-12f)) - thresholdDb;
+    return 20.0f * fastLog10(atLeast(level + 1e-12f, 1e-12f)) - thresholdDb;
 }
 
 float AnalogCompressor::smoothGainReduction(float over) noexcept
@@ -104,7 +105,7 @@ namespace
 // 10^(-dB / 20); pow(10, -0) is exactly 1.
 float reductionGain(float gainReductionDb) noexcept
 {
-    return gainReductionDb == 0.0f ? 1.0f : std::pow(10.0f, gainReductionDb / -20.0f);
+    return gainReductionDb == 0.0f ? 1.0f : fastPow10(gainReductionDb / -20.0f);
 }
 
 } // namespace
@@ -112,7 +113,7 @@ float reductionGain(float gainReductionDb) noexcept
 float AnalogCompressor::process(float x, float sidechainSample, bool useSidechain) noexcept
 {
     followEnvelope(detectorInput(x, sidechainSample, useSidechain));
-    smoothGainReduction(levelOverThresholdDb());
+    smoothGainReduction(levelOverThresholdDb(envelope));
 
     if (mode == CompressorMode::Smash)
         x = preSaturator.process(x, ratio * 0.08f + 1.8f, 0.28f);
@@ -148,12 +149,13 @@ void AnalogCompressor::processBlock(const float* in, float* out, std::size_t cou
 void AnalogCompressor::processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                                   bool useSidechain) noexcept
 {
+    // The envelope recursion first, then the logarithms of the whole run side by side.
+    float envelopes[kRun];
+    for (std::size_t k = 0; k < count; ++k)
+        envelopes[k] = followEnvelope(detectorInput(in[k], sidechainSample, useSidechain));
     float over[kRun];
     for (std::size_t k = 0; k < count; ++k)
-    {
-        followEnvelope(detectorInput(in[k], sidechainSample, useSidechain));
-        over[k] = levelOverThresholdDb();
-    }
+        over[k] = levelOverThresholdDb(envelopes[k]);
     float reduction[kRun];
     for (std::size_t k = 0; k < count; ++k)
         reduction[k] = smoothGainReduction(over[k]);

@@ -52,7 +52,7 @@ struct AnalogCompressor
 
     float detectorInput(float x, float sidechainSample, bool useSidechain) const noexcept;
     float followEnvelope(float detector) noexcept;
-    float levelOverThresholdDb() const noexcept;
+    float levelOverThresholdDb(float level) const noexcept;
     float smoothGainReduction(float over) noexcept;
     void processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                     bool useSidechain) noexcept;

@@ -1,6 +1,7 @@
 #include "dsp/TapeModel.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 

@@ -2,6 +2,8 @@
 // "Translation" harmonics, then the base-rate tone stage (low band, presence, knock).
 #include "synth/Engine.h"
 
+#include "dsp/FastMath.h"
+
 #include <array>
 #include <cmath>
 
@@ -53,15 +55,10 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
-    const auto translate = [&](std::size_t k)
-    { u[k] = finiteOrZero(std::tanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]); };
     for (std::size_t k = 0; k < n; ++k)
-    {
         u[k] = u[k] * s.tapeDry + tape.process(u[k]) * s.tapeWet;
-        if (k > 0)
-            translate(k - 1);
-    }
-    translate(n - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        u[k] = finiteOrZero(fastTanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
     oversampler.decimateBlock(u.data(), count, out);
 
     for (std::uint32_t i = 0; i < count; ++i)

@@ -3,6 +3,7 @@
 #include "synth/Engine.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,7 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
     }
     // The normaliser keeps the clipper's small-signal gain near 1 at every drive.
     for (std::uint32_t r = 0; r < count; ++r)
-        main[r] = std::tanh(main[r] * s.clipDrive) / s.clipNormalizer;
+        main[r] = fastTanh(main[r] * s.clipDrive) / s.clipNormalizer;
 
     for (std::uint32_t r = 0; r < count; ++r)
     {

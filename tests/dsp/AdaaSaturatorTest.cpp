@@ -1,6 +1,7 @@
 #include "DspTestSupport.h"
 
 #include "dsp/AdaaSaturator.h"
+#include "dsp/FastMath.h"
 #include "dsp/PolyphaseOversampler.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct UncachedSaturator
             const double z2 = z * z;
             return z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0));
         }
-        return std::fabs(z) + std::log1p(std::exp(-2.0 * std::fabs(z))) - 0.69314718055994531;
+        return fastLogCosh(std::fabs(z));
     }
 
     float process(float x, float driveIn, float bias)
@@ -41,7 +42,7 @@ struct UncachedSaturator
         const float dx = x - previousInput;
         float y;
         if (std::fabs(dx) < 0.00001f)
-            y = (std::tanh(((previousInput + x) * 0.5f + offset) * drive) - dcTerm) / normalizer;
+            y = (fastTanh(((previousInput + x) * 0.5f + offset) * drive) - dcTerm) / normalizer;
         else
             y = static_cast<float>((integral(x) - integral(previousInput)) / (double{x} - previousInput));
         previousInput = x;
