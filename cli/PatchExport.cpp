@@ -83,11 +83,7 @@ double defaultDurationSeconds(const PatchState& patch)
 
 PatternState patternAsPlayed(const PatchState& patch)
 {
-    PatternState pattern = patch.pattern;
-    pattern.length = patternLengthFromParameter(parameter(patch, ParameterId::SequencerLength));
-    pattern.rateIndex = patternRateIndexFromParameter(parameter(patch, ParameterId::SequencerRate));
-    pattern.swing = patternSwingFromParameter(parameter(patch, ParameterId::SequencerSwing));
-    return pattern;
+    return ostrel::patternAsPlayed(patch.pattern, patch.parameters);
 }
 
 std::vector<std::filesystem::path> plannedFiles(const Options& options, const std::filesystem::path& folder)

@@ -40,17 +40,6 @@ double hitSeconds(const ostrel::PatchState& patch)
     return 0.25 + 11.75 * static_cast<double>(ostrel::clampNormalized(length));
 }
 
-ostrel::PatternState patternAsPlayed(const ostrel::PatchState& patch)
-{
-    const auto parameter = [&patch](ostrel::ParameterId id)
-    { return patch.parameters[ostrel::parameterIndex(id)]; };
-    ostrel::PatternState pattern = patch.pattern;
-    pattern.length = ostrel::patternLengthFromParameter(parameter(ostrel::ParameterId::SequencerLength));
-    pattern.rateIndex = ostrel::patternRateIndexFromParameter(parameter(ostrel::ParameterId::SequencerRate));
-    pattern.swing = ostrel::patternSwingFromParameter(parameter(ostrel::ParameterId::SequencerSwing));
-    return pattern;
-}
-
 // Hands the outcome to the message thread; it reaches `onDone` only if the receiver still exists.
 void deliver(juce::Component::SafePointer<juce::Component> receiver, ExportCallback onDone,
              ExportOutcome outcome)
@@ -173,8 +162,8 @@ ExportStart startMidiExport(GravloxProcessor& processor, juce::Component& receiv
 {
     if (processor.soundStatus().stateRetained)
         return {false, "Recover the retained project state before exporting MIDI."};
-    const ostrel::PatternState pattern = patternAsPlayed(processor.snapshotForExport());
-    const double bpm = processor.currentTempo.load();
+    const ostrel::PatternState pattern = processor.editableParts().pattern;
+    const double bpm = processor.currentTempo();
     const std::filesystem::path folder = exportFolderPath();
     return launch(
         processor, "Preparing the current pattern...",

@@ -4,6 +4,7 @@
 #include "plugin/StateParameterNotification.h"
 #include "ui/editor/GravloxEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -27,15 +28,6 @@ bool isDisabledMonoOrStereo(const AudioChannelSet& set)
 juce::String toJuce(std::string_view text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-// A choice parameter's value arrives as its index; everything else is already normalised.
-// Clamped, so that a value outside its range never reaches a slot.
-float normalisedHostValue(const ostrel::ParameterDescriptor& row, float hostValue)
-{
-    if (row.discrete && row.steps >= 2)
-        return ostrel::clampNormalized(hostValue / static_cast<float>(row.steps - 1));
-    return ostrel::clampNormalized(hostValue);
 }
 
 } // namespace
@@ -64,15 +56,19 @@ GravloxProcessor::GravloxProcessor()
       parameters(*this, nullptr, "Gravlox", gravlox::createParameterLayout()),
       currentPatch(ostrel::PatchState::makeDefault())
 {
-    for (const auto& row : ostrel::kDescriptors)
-        parameters.addParameterListener(toJuce(row.key), this);
-
+    // The only lookups by key: from here on parameters are reached by ParameterId, and their
+    // changes arrive with the parameter's index (the tree adds them in catalogue order).
     for (const auto& row : ostrel::kDescriptors)
     {
         auto* parameter = parameters.getParameter(toJuce(row.key));
-        if (parameter == nullptr)
-            continue;
-        const gravlox::ParameterValue initial{parameter->getValue(), patchGeneration};
+        jassert(parameter != nullptr && parameter->getParameterIndex() == static_cast<int>(row.id));
+        parameterTable[ostrel::parameterIndex(row.id)] = parameter;
+        parameter->addListener(this);
+    }
+
+    for (const auto& row : ostrel::kDescriptors)
+    {
+        const gravlox::ParameterValue initial{parameter(row.id).getValue(), patchGeneration};
         const auto index = ostrel::parameterIndex(row.id);
         hostParameterValues[index].store(initial);
         engine.setParameter(row.id, initial.value, 0);
@@ -82,9 +78,8 @@ GravloxProcessor::GravloxProcessor()
 
 GravloxProcessor::~GravloxProcessor()
 {
-    exportWorkers.cancelAndWait();
-    for (const auto& row : ostrel::kDescriptors)
-        parameters.removeParameterListener(toJuce(row.key), this);
+    for (auto* parameter : parameterTable)
+        parameter->removeListener(this);
 }
 
 bool GravloxProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -100,19 +95,26 @@ bool GravloxProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
     return true;
 }
 
-void GravloxProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+// Called by the parameter itself, on whichever thread changed it. Only the parameter's own
+// listener lock is involved: the parameter tree's listener list and its lock are not on this
+// path. The value recorded is the one the parameter holds (a choice snaps to its nearest
+// choice, stored as index / (choices - 1)), so that the host shows what the engine plays.
+void GravloxProcessor::parameterValueChanged(int parameterIndex, float newValue)
 {
+    if (parameterIndex < 0 || static_cast<std::size_t>(parameterIndex) >= ostrel::kParameterCount)
+        return;
     if (!std::isfinite(newValue))
         return;
+    const auto index = static_cast<std::size_t>(parameterIndex);
+    const auto& row = ostrel::kDescriptors[index];
+    recordParameterChange(index, row.discrete ? parameterTable[index]->getValue() : newValue);
+}
 
-    // Viewed in place: this may run on a host's audio thread, where nothing may allocate.
-    const std::string_view key(parameterID.toRawUTF8(), parameterID.getNumBytesAsUTF8());
-    const auto* row = ostrel::findParameter(key);
-    if (row == nullptr)
+void GravloxProcessor::recordParameterChange(std::size_t index, float normalised) noexcept
+{
+    if (!std::isfinite(normalised))
         return;
-
-    const auto index = ostrel::parameterIndex(row->id);
-    const float value = normalisedHostValue(*row, newValue);
+    const float value = ostrel::clampNormalized(normalised);
 
     const auto& notification = gravlox::stateParameterNotification();
     const bool causedBySubmission = notification.processor == this && notification.parameterIndex == index &&
@@ -121,6 +123,21 @@ void GravloxProcessor::parameterChanged(const juce::String& parameterID, float n
         causedBySubmission ? notification.generation : parameterGeneration.load(std::memory_order_acquire);
 
     hostParameterValues[index].store({value, generation});
+}
+
+bool GravloxProcessor::audition(int note, bool on) noexcept
+{
+    ostrel::Event event;
+    event.kind = on ? ostrel::EventKind::NoteOn : ostrel::EventKind::NoteOff;
+    event.note = static_cast<std::int16_t>(std::clamp(note, 0, 127));
+    event.value = on ? 1.0f : 0.0f;
+    return auditionQueue.push(event);
+}
+
+void GravloxProcessor::setLocalTransport(bool running, float bpm) noexcept
+{
+    localTempo.store(bpm);
+    localTransportRunning.store(running);
 }
 
 juce::AudioProcessorEditor* GravloxProcessor::createEditor()

@@ -3,6 +3,7 @@
 #include "model/ParameterCatalogue.h"
 #include "model/PatchState.h"
 #include "plugin/AuditionQueue.h"
+#include "plugin/EditableParts.h"
 #include "plugin/ExportJobs.h"
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
@@ -22,13 +23,18 @@
 
 // The host-facing processor. Allocated with 64-byte alignment (the class is over-aligned,
 // so plain new picks the aligned allocation function).
+//
+// Threads. The framework overrides run where the host calls them. Everything under "Message
+// thread" is for the editor (and host state calls); it never blocks the audio thread. Host
+// automation may arrive on any thread and only stores one atomic word per parameter.
 class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
-                                           public juce::AudioProcessorValueTreeState::Listener
+                                           private juce::AudioProcessorParameter::Listener
 {
   public:
     GravloxProcessor();
     ~GravloxProcessor() override;
 
+    // ---- Framework overrides ------------------------------------------------------------
     const juce::String getName() const override { return "Gravlox"; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -54,21 +60,53 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    // Makes `state` the current patch and hands it to the audio thread. `recover` marks a
-    // replacement the user chose or the host restored, which may end a retained failure;
-    // `notifyHost` pushes the patch's values into the host parameters; `expectedRevision` is
-    // the revision a recovery confirmation was opened with. On refusal nothing changes.
+    // ---- Message thread: patches and status (serialised on the state lock) --------------
+
+    // Makes `state` the current patch and hands it to the audio thread, which starts it clean
+    // (voices and effect tails reset). `recover` marks a replacement the user chose or the host
+    // restored, which may end a retained failure; `notifyHost` pushes the patch's values into
+    // the host parameters; `expectedRevision` is the revision a recovery confirmation was
+    // opened with. On refusal nothing changes.
     bool enqueuePatchState(const ostrel::PatchState& state, juce::String* error, bool recover,
                            bool notifyHost, std::optional<std::uint64_t> expectedRevision);
     PluginSoundStatus soundStatus() const;
-    // The current patch with the host's later parameter changes, as the user hears it.
+    // The current patch with the host's later parameter changes, as the user hears it (a
+    // whole patch, about 260 KiB: for exports and previews; editors read editableParts()).
     ostrel::PatchState snapshotForExport() const;
+    // The curves and the pattern (as it plays) of the current patch, without the residual.
+    gravlox::EditableParts editableParts() const;
     juce::String factoryPresetName(std::size_t index) const;
     // The export workers; they outlive the editor, and the destructor stops and joins them.
     gravlox::ExportJobs& exportJobs() noexcept { return exportWorkers; }
 
-    // Records a host or editor change of a parameter; called on whichever thread made it.
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    // ---- Message thread: parameters --------------------------------------------------------
+
+    // The host parameter of a catalogue row; all 52 exist for the processor's whole life.
+    juce::RangedAudioParameter& parameter(ostrel::ParameterId id) const noexcept
+    {
+        return *parameterTable[ostrel::parameterIndex(id)];
+    }
+    // The parameter tree, for the controls' attachments. Never used for persistence.
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
+
+    // ---- Message thread: transport, audition and meter (lock-free) ----------------------
+
+    // Pushes an editor note for the next block; false when the queue is full (the event is
+    // dropped and the next block stops every voice, as for any event overflow).
+    bool audition(const ostrel::Event& event) noexcept { return auditionQueue.push(event); }
+    // A note-on at velocity 1 or a note-off for `note`, as the audition pads and keys send.
+    bool audition(int note, bool on) noexcept;
+    // The standalone application's own clock: PLAY PATTERN / STOP PATTERN and the tempo slider.
+    void setLocalTransport(bool running, float bpm) noexcept;
+    bool localTransportIsRunning() const noexcept { return localTransportRunning.load(); }
+    // The largest output sample since the last call; resets it to 0.
+    float takeOutputPeak() noexcept { return outputPeak.exchange(0.0f); }
+    // Quarter notes at the end of the last block, or -1 while the pattern is stopped.
+    double playheadPosition() const noexcept { return playhead.load(std::memory_order_relaxed); }
+    // The last block's tempo in BPM.
+    float currentTempo() const noexcept { return blockTempo.load(std::memory_order_relaxed); }
+
+    // ---- Any thread (lock-free) --------------------------------------------------------------
 
     // The latest value the host or the editor gave a parameter, with its generation tag.
     gravlox::ParameterValue hostParameterValue(ostrel::ParameterId id) const noexcept
@@ -80,6 +118,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
         return parameterGeneration.load(std::memory_order_acquire);
     }
 
+  private:
     struct BlockEvents
     {
         std::array<ostrel::Event, ostrel::kMaxEventsPerBlock> events{};
@@ -105,11 +144,17 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
         std::string requiredEngineId;
     };
 
-  private:
     static BusesProperties busesProperties();
+    static std::string retainedMessage(const RetainedFailedHostState& retained);
+
+    // Host and editor parameter changes (any thread): one atomic store, no lookup by text.
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int, bool) override {}
+    void recordParameterChange(std::size_t index, float normalised) noexcept;
 
     void retainFailedHostState(const void* data, int size, const ostrel::StateRestoreResult& result);
     void mergedSnapshot(ostrel::PatchState& out) const;
+    std::array<float, ostrel::kParameterCount> mergedParameters() const;
 
     // The block path, in ProcessorAudio.cpp.
     void renderMuted(juce::AudioBuffer<float>& buffer) noexcept;
@@ -125,52 +170,66 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     void meter(const juce::AudioBuffer<float>& buffer) noexcept;
 
     // Members in this order; they are destroyed in reverse.
+
+    // Audio thread only (prepareToPlay and releaseResources arrive while audio is stopped).
     ostrel::Engine engine;
     ostrel::LocalClock localClock;
 
-  public:
+    // Lock-free, shared: written by the editor, read by the audio thread.
     std::atomic<bool> localTransportRunning{false};
     std::atomic<float> localTempo{120.0f};
+    // Lock-free, shared: written by the audio thread, read by the editor.
     alignas(64) std::atomic<float> outputPeak{0.0f};
-    alignas(64) std::atomic<double> playheadPosition{-1.0};
+    alignas(64) std::atomic<double> playhead{-1.0};
 
-  private:
+    // Audio thread only.
     bool wasLocalTransportRunning = false;
 
-  public:
+    // Message thread: the host parameters, and the same 52 in catalogue order, built once.
     juce::AudioProcessorValueTreeState parameters;
+    std::array<juce::RangedAudioParameter*, ostrel::kParameterCount> parameterTable{};
+
+    // Lock-free, shared: the editor pushes, the audio thread pops.
     gravlox::AuditionQueue auditionQueue;
 
-  private:
+    // Audio thread only.
     BlockEvents blockEvents;
+    // Lock-free, shared: written by the parameter callback on any thread, read by the audio
+    // thread and the state readers.
     std::array<gravlox::ParameterSlot, ostrel::kParameterCount> hostParameterValues;
+    // Audio thread only.
     std::array<gravlox::ParameterSlot, ostrel::kParameterCount> appliedParameterValues;
 
-  public:
-    alignas(64) std::atomic<float> currentTempo{120.0f};
+    // Lock-free, shared: written by the audio thread, read by the editor.
+    alignas(64) std::atomic<float> blockTempo{120.0f};
 
-  private:
+    // Guarded by the state lock (message side only; the audio thread never takes it).
     juce::CriticalSection stateLock;
     ostrel::PatchState currentPatch;
     std::optional<RetainedFailedHostState> retainedFailedState;
     std::uint64_t stateRevision = 1;
     std::uint32_t patchGeneration = 1;
+    // Lock-free, shared: stored under the state lock, read by the parameter callback.
     std::atomic<std::uint32_t> parameterGeneration{1};
+    // Audio thread only.
     std::uint32_t appliedGeneration = 1;
+    // The triple buffer of patches: the writer (under the state lock) owns `writeSlot`, the
+    // audio thread owns `readSlot`, the third index is exchanged through `sharedSlot`.
     std::array<RealtimeSlot, 3> realtimeSlots;
     alignas(64) std::atomic<std::uint32_t> sharedSlot{1};
     std::uint32_t writeSlot = 2;
     std::uint32_t readSlot = 0;
 
-  public:
+    // Lock-free, shared: set and cleared under the state lock, read by the audio thread.
     std::atomic<bool> outputMuted{false};
 
-  private:
+    // Audio thread only.
     bool mutedResetDone = false;
 
+    // Message thread.
     gravlox::ExportJobs exportWorkers;
 
-    // Lets tests look at what the audio thread has applied.
+    // Lets tests look at what the audio thread has applied and drive the private paths.
     friend struct GravloxProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxProcessor)

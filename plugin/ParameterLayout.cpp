@@ -29,8 +29,9 @@ juce::StringArray choiceLabels(const ostrel::ParameterDescriptor& row)
     return labels;
 }
 
-// A choice parameter whose text between the choice points names the choice the engine plays
-// (the framework's own text truncates the scaled value instead).
+// A choice parameter whose text for a value between the choice points names the choice the
+// parameter then holds (it snaps to the nearest choice) and the engine therefore plays; the
+// framework's own text truncates the scaled value instead.
 class CatalogueChoice final : public juce::AudioParameterChoice
 {
   public:
@@ -42,7 +43,8 @@ class CatalogueChoice final : public juce::AudioParameterChoice
 
     juce::String getText(float normalised, int maximumLength) const override
     {
-        return limited(ostrel::formatValue(descriptor, normalised), maximumLength);
+        const float held = convertTo0to1(convertFrom0to1(normalised));
+        return limited(ostrel::formatValue(descriptor, held), maximumLength);
     }
 
   private:

@@ -117,10 +117,10 @@ void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 void GravloxProcessor::publishPlayhead(const ostrel::TransportSnapshot& transport,
                                        std::uint32_t frames) noexcept
 {
-    currentTempo.store(static_cast<float>(transport.bpm), std::memory_order_relaxed);
+    blockTempo.store(static_cast<float>(transport.bpm), std::memory_order_relaxed);
     const double seconds = static_cast<double>(frames) / engine.preparedSampleRate();
     const bool moving = transport.playing && transport.bpm > 0.0;
-    playheadPosition.store(moving ? transport.ppqPosition + transport.bpm * seconds / 60.0 : -1.0,
+    playhead.store(moving ? transport.ppqPosition + transport.bpm * seconds / 60.0 : -1.0,
                            std::memory_order_relaxed);
 }
 
@@ -139,7 +139,7 @@ void GravloxProcessor::renderMuted(juce::AudioBuffer<float>& buffer) noexcept
     {
     }
     clearOutputBuses(*this, buffer);
-    playheadPosition.store(-1.0, std::memory_order_relaxed);
+    playhead.store(-1.0, std::memory_order_relaxed);
 }
 
 void GravloxProcessor::takeOverPatch() noexcept

@@ -43,7 +43,9 @@ void setError(juce::String* error, const char* text)
         *error = juce::String::fromUTF8(text);
 }
 
-std::string retainedMessage(const GravloxProcessor::RetainedFailedHostState& retained)
+} // namespace
+
+std::string GravloxProcessor::retainedMessage(const RetainedFailedHostState& retained)
 {
     switch (retained.status)
     {
@@ -58,8 +60,6 @@ std::string retainedMessage(const GravloxProcessor::RetainedFailedHostState& ret
     }
 }
 
-} // namespace
-
 // Under the lock: the current patch with every host value tagged with its generation laid
 // over it. The pattern fields that mirror sequencer parameters follow from the result.
 void GravloxProcessor::mergedSnapshot(ostrel::PatchState& out) const
@@ -67,19 +67,9 @@ void GravloxProcessor::mergedSnapshot(ostrel::PatchState& out) const
     {
         const juce::ScopedLock lock(stateLock);
         out = currentPatch;
-        for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
-        {
-            const auto host = hostParameterValues[i].load();
-            if (host.generation == patchGeneration)
-                out.parameters[i] = host.value;
-        }
+        out.parameters = mergedParameters();
     }
-    const auto parameter = [&out](ostrel::ParameterId id)
-    { return out.parameters[ostrel::parameterIndex(id)]; };
-    out.pattern.swing = ostrel::patternSwingFromParameter(parameter(ostrel::ParameterId::SequencerSwing));
-    out.pattern.rateIndex =
-        ostrel::patternRateIndexFromParameter(parameter(ostrel::ParameterId::SequencerRate));
-    out.pattern.length = ostrel::patternLengthFromParameter(parameter(ostrel::ParameterId::SequencerLength));
+    out.pattern = ostrel::patternAsPlayed(out.pattern, out.parameters);
 }
 
 void GravloxProcessor::getStateInformation(juce::MemoryBlock& dest)
@@ -192,13 +182,10 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
         {
             if (stateRevision != revision)
                 break;
-            auto* parameter = parameters.getParameter(toJuce(row.key));
-            if (parameter == nullptr)
-                continue;
             const auto index = ostrel::parameterIndex(row.id);
             const float value = state.parameters[index];
             const gravlox::ScopedStateParameterNotification notification({this, index, value, generation});
-            parameter->setValueNotifyingHost(value);
+            parameter(row.id).setValueNotifyingHost(value);
         }
     }
 
@@ -242,6 +229,31 @@ ostrel::PatchState GravloxProcessor::snapshotForExport() const
     ostrel::PatchState snapshot;
     mergedSnapshot(snapshot);
     return snapshot;
+}
+
+gravlox::EditableParts GravloxProcessor::editableParts() const
+{
+    gravlox::EditableParts parts;
+    const juce::ScopedLock lock(stateLock);
+    parts.pitchCurve = currentPatch.pitchCurve;
+    parts.amplitudeCurve = currentPatch.amplitudeCurve;
+    parts.pattern = ostrel::patternAsPlayed(currentPatch.pattern, mergedParameters());
+    parts.revision = stateRevision;
+    return parts;
+}
+
+// Under the lock: the current patch's parameters with every host value tagged with its
+// generation laid over them (a host or editor change made since the patch was submitted).
+std::array<float, ostrel::kParameterCount> GravloxProcessor::mergedParameters() const
+{
+    auto merged = currentPatch.parameters;
+    for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
+    {
+        const auto host = hostParameterValues[i].load();
+        if (host.generation == patchGeneration)
+            merged[i] = host.value;
+    }
+    return merged;
 }
 
 juce::String GravloxProcessor::factoryPresetName(std::size_t index) const

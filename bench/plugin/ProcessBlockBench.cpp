@@ -35,7 +35,7 @@ class PlayingHost final : public juce::AudioPlayHead
 
 void setSequencerOn(GravloxProcessor& processor)
 {
-    auto* sequencer = processor.parameters.getParameter("sequencer.enabled");
+    auto* sequencer = &processor.parameter(ostrel::ParameterId::SequencerEnabled);
     sequencer->setValueNotifyingHost(1.0f);
 }
 

@@ -105,4 +105,15 @@ float patternSwingFromParameter(float normalized) noexcept
     return clampNormalized(normalized) * 0.49f;
 }
 
+PatternState patternAsPlayed(const PatternState& pattern,
+                             const std::array<float, kParameterCount>& parameters) noexcept
+{
+    const auto value = [&parameters](ParameterId id) { return parameters[parameterIndex(id)]; };
+    PatternState played = pattern;
+    played.length = patternLengthFromParameter(value(ParameterId::SequencerLength));
+    played.rateIndex = patternRateIndexFromParameter(value(ParameterId::SequencerRate));
+    played.swing = patternSwingFromParameter(value(ParameterId::SequencerSwing));
+    return played;
+}
+
 } // namespace ostrel

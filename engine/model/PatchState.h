@@ -134,4 +134,9 @@ std::uint8_t patternLengthFromParameter(float normalized) noexcept;
 std::uint8_t patternRateIndexFromParameter(float normalized) noexcept;
 float patternSwingFromParameter(float normalized) noexcept;
 
+// The pattern as it plays: its length, rate and swing replaced by those the sequencer
+// parameters in `parameters` select. Whether it runs stays as stored.
+PatternState patternAsPlayed(const PatternState& pattern,
+                             const std::array<float, kParameterCount>& parameters) noexcept;
+
 } // namespace ostrel

@@ -200,13 +200,7 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
     // the patch already holds the new value, so a pattern started together with it plays its first step.
     if (mapping::sequencerRuns(patch.parameters[parameterIndex(ParameterId::SequencerEnabled)]))
     {
-        PatternState pattern = patch.pattern;
-        pattern.length =
-            patternLengthFromParameter(currentParameters[parameterIndex(ParameterId::SequencerLength)]);
-        pattern.rateIndex =
-            patternRateIndexFromParameter(currentParameters[parameterIndex(ParameterId::SequencerRate)]);
-        pattern.swing =
-            patternSwingFromParameter(currentParameters[parameterIndex(ParameterId::SequencerSwing)]);
+        PatternState pattern = patternAsPlayed(patch.pattern, currentParameters);
         pattern.enabled = true;
 
         std::array<Event, kMaxEventsPerBlock> patternEvents{};

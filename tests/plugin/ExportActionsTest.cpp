@@ -3,6 +3,7 @@
 #include "export/StemClipNote.h"
 #include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/ScopedExportHome.h"
 #include "ui/support/GuiTest.h"
 
@@ -50,7 +51,7 @@ juce::StringArray pathsIn(const fs::path& folder, std::initializer_list<const ch
 
 void setParameter(GravloxProcessor& processor, const char* key, float normalised)
 {
-    processor.parameters.getParameter(key)->setValueNotifyingHost(normalised);
+    processor.parameterTree().getParameter(key)->setValueNotifyingHost(normalised);
 }
 
 // What the files of a stem export must hold: the offline render of the same request, encoded.
@@ -203,7 +204,7 @@ TEST_F(ExportActions, PatternFileIsThePatternAsPlayedAtTheSessionTempo)
 {
     setParameter(*processor, "sequencer.length", 31.0f / 63.0f); // 32 steps
     setParameter(*processor, "sequencer.rate", 0.2f);            // 1/8
-    processor->currentTempo = 97.0f;
+    GravloxProcessorTestAccess::setCurrentTempo(*processor, 97.0f); // as a block at 97 BPM leaves it
 
     Receiver receiver;
     const ExportStart start = startMidiExport(*processor, receiver.component, receiver.callback());

@@ -130,17 +130,9 @@ class HostStateTest : public testing::Test
         return processor->enqueuePatchState(patch, error, recover, notifyHost, expectedRevision);
     }
 
-    juce::RangedAudioParameter& parameter(ParameterId id)
-    {
-        const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(id)];
-        auto* p = processor->parameters.getParameter(juce::String(std::string(row.key)));
-        EXPECT_NE(p, nullptr);
-        return *p;
-    }
-
     void setFromHost(ParameterId id, float denormalised)
     {
-        auto& p = parameter(id);
+        auto& p = processor->parameter(id);
         p.setValueNotifyingHost(p.convertTo0to1(denormalised));
     }
 
@@ -156,7 +148,7 @@ class HostStateTest : public testing::Test
     {
         const auto status = processor->soundStatus();
         EXPECT_TRUE(status.stateRetained);
-        EXPECT_TRUE(processor->outputMuted.load());
+        EXPECT_TRUE(GravloxProcessorTestAccess::outputMuted(*processor));
         EXPECT_TRUE(sameBytes(save(), bytes));
     }
 };
@@ -171,7 +163,7 @@ TEST_F(HostStateTest, StartsWithTheInitPatchUnmutedAndWithoutAMessage)
     EXPECT_TRUE(status.message.empty());
     EXPECT_FALSE(status.provenanceUnverified);
     EXPECT_FALSE(status.stateRetained);
-    EXPECT_FALSE(processor->outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(*processor));
 
     // The host state is the patch document alone: no wrapper, no terminating zero.
     EXPECT_TRUE(sameBytes(save(), defaultDocument()));
@@ -188,14 +180,14 @@ TEST_F(HostStateTest, ARestoredProjectSavesAndSoundsTheSameInAFreshInstance)
     GravloxProcessor fresh;
     restore(fresh, saved);
     EXPECT_FALSE(fresh.soundStatus().stateRetained);
-    EXPECT_FALSE(fresh.outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(fresh));
     EXPECT_TRUE(sameBytes(save(fresh), saved));
     EXPECT_TRUE(fresh.snapshotForExport() == processor->snapshotForExport());
     for (const auto& row : ostrel::kDescriptors)
     {
         const auto key = juce::String(std::string(row.key));
-        EXPECT_EQ(fresh.parameters.getParameter(key)->getValue(),
-                  processor->parameters.getParameter(key)->getValue())
+        EXPECT_EQ(fresh.parameterTree().getParameter(key)->getValue(),
+                  processor->parameterTree().getParameter(key)->getValue())
             << row.key;
     }
 }
@@ -214,7 +206,7 @@ TEST_F(HostStateTest, ASubmissionAdvancesTheCountersAndReachesTheHostParameters)
     for (const auto& row : ostrel::kDescriptors)
     {
         const float expected = patch->parameters[ostrel::parameterIndex(row.id)];
-        EXPECT_NEAR(parameter(row.id).getValue(), expected, 1.0e-6f) << row.key;
+        EXPECT_NEAR(processor->parameter(row.id).getValue(), expected, 1.0e-6f) << row.key;
         const auto slot = processor->hostParameterValue(row.id);
         // A parameter the patch left where it was is not reported back by the parameter tree.
         if (slot.generation != generation)
@@ -242,12 +234,12 @@ TEST_F(HostStateTest, AChoiceValueBetweenStepsIsSavedAsTheHostsStep)
 TEST_F(HostStateTest, AnEditWithoutHostNotificationLeavesTheHostParametersAlone)
 {
     auto patch = std::make_unique<PatchState>(processor->snapshotForExport());
-    const float hostValue = parameter(ParameterId::ToneDrive).getValue();
+    const float hostValue = processor->parameter(ParameterId::ToneDrive).getValue();
     patch->parameters[ostrel::parameterIndex(ParameterId::ToneDrive)] = 0.03125f;
     patch->pattern.steps[5].active = 1;
     ASSERT_TRUE(submit(*patch, nullptr, false, false));
 
-    EXPECT_EQ(parameter(ParameterId::ToneDrive).getValue(), hostValue);
+    EXPECT_EQ(processor->parameter(ParameterId::ToneDrive).getValue(), hostValue);
     EXPECT_TRUE(processor->snapshotForExport() == *patch);
 }
 
@@ -318,7 +310,7 @@ TEST_F(HostStateTest, UnusableHostStateIsRetainedByteForByteAndMutes)
 
         const auto status = processor->soundStatus();
         EXPECT_TRUE(status.stateRetained);
-        EXPECT_TRUE(processor->outputMuted.load());
+        EXPECT_TRUE(GravloxProcessorTestAccess::outputMuted(*processor));
         EXPECT_EQ(status.revision, revision + 1);
         EXPECT_EQ(status.requiredEngineId, c.requiredEngine);
         EXPECT_EQ(status.engineId, "gravlox-engine-baseline-v1");
@@ -380,7 +372,7 @@ TEST_F(HostStateTest, AGoodRestoreWhileRetainedAppliesItAndUnmutes)
 
     const auto status = processor->soundStatus();
     EXPECT_FALSE(status.stateRetained);
-    EXPECT_FALSE(processor->outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(*processor));
     EXPECT_TRUE(status.message.empty());
     EXPECT_TRUE(status.requiredEngineId.empty());
     EXPECT_TRUE(sameBytes(save(), document));
@@ -416,7 +408,7 @@ TEST_F(HostStateTest, ARecoveryConfirmationMustStillBeCurrent)
     EXPECT_TRUE(submit(*replacement, &error, true, true, current));
     EXPECT_TRUE(error.isEmpty());
     EXPECT_FALSE(processor->soundStatus().stateRetained);
-    EXPECT_FALSE(processor->outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(*processor));
     EXPECT_TRUE(processor->snapshotForExport() == *replacement);
     EXPECT_EQ(processor->soundStatus().revision, current + 1);
 }
@@ -458,12 +450,12 @@ TEST_F(HostStateTest, AnEditWhileRetainedIsRefusedAndChangesNothing)
     EXPECT_EQ(processor->soundStatus().revision, revision);
     EXPECT_EQ(processor->currentParameterGeneration(), generation);
     EXPECT_EQ(slotWords(), slots);
-    EXPECT_NE(parameter(ParameterId::SynthPunch).getValue(), 0.9f);
+    EXPECT_NE(processor->parameter(ParameterId::SynthPunch).getValue(), 0.9f);
     EXPECT_FALSE(processor->snapshotForExport() == *edit);
 
     // The user's Init or preset choice without a confirmation token recovers too.
     EXPECT_TRUE(submit(*edit, &error, true, true));
-    EXPECT_FALSE(processor->outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(*processor));
 }
 
 // The saved pattern fields follow the sequencer parameters the host set after a submission.

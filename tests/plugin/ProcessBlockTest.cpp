@@ -31,18 +31,10 @@ constexpr float kUnwritten = std::numeric_limits<float>::quiet_NaN();
 // An engine with nothing sounding still leaves a trace of its tape model's state.
 constexpr float kSilence = 1.0e-6f;
 
-juce::RangedAudioParameter& parameter(GravloxProcessor& processor, ParameterId id)
-{
-    const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(id)];
-    auto* p = processor.parameters.getParameter(juce::String(std::string(row.key)));
-    EXPECT_NE(p, nullptr) << row.key;
-    return *p;
-}
-
 // Moves a parameter as a host would; choices are given by their index.
 void setFromHost(GravloxProcessor& processor, ParameterId id, float denormalised)
 {
-    auto& p = parameter(processor, id);
+    auto& p = processor.parameter(id);
     p.setValueNotifyingHost(p.convertTo0to1(denormalised));
 }
 
@@ -329,17 +321,17 @@ TEST(ProcessBlock, AuditionNotesPlayAndAFullQueueIsPanic)
     ASSERT_LT(peak(render(*processor, 512)), kSilence);
 
     for (std::int16_t i = 0; i < 64; ++i)
-        ASSERT_TRUE(processor->auditionQueue.push(auditionNote(static_cast<std::int16_t>(30 + i % 12))));
+        ASSERT_TRUE(processor->audition(auditionNote(static_cast<std::int16_t>(30 + i % 12))));
     EXPECT_GT(peak(render(*processor, 512)), 0.01f);
 
     auto crowded = preparedProcessor();
     for (std::int16_t i = 0; i < 64; ++i)
-        ASSERT_TRUE(crowded->auditionQueue.push(auditionNote(36)));
-    EXPECT_FALSE(crowded->auditionQueue.push(auditionNote(36)));
+        ASSERT_TRUE(crowded->audition(auditionNote(36)));
+    EXPECT_FALSE(crowded->audition(auditionNote(36)));
     EXPECT_LT(peak(render(*crowded, 512)), kSilence);
     // the queue was drained by the panic: nothing waits for the next block
     EXPECT_LT(peak(render(*crowded, 512)), kSilence);
-    ASSERT_TRUE(crowded->auditionQueue.push(auditionNote(36)));
+    ASSERT_TRUE(crowded->audition(auditionNote(36)));
     EXPECT_GT(peak(render(*crowded, 512)), 0.01f);
 }
 
@@ -348,7 +340,7 @@ TEST(ProcessBlock, AuditionNotesStampedBeyondTheBlockStillPlay)
     auto processor = preparedProcessor();
     auto note = auditionNote(36);
     note.sampleOffset = 100000;
-    ASSERT_TRUE(processor->auditionQueue.push(note));
+    ASSERT_TRUE(processor->audition(note));
     render(*processor, 512);
     EXPECT_GT(peak(render(*processor, 512)), 0.01f);
 }
@@ -362,21 +354,21 @@ TEST(ProcessBlock, MutedOutputIsExactZerosAndForgetsWhatArrived)
     processor.setPlayHead(&playHead);
     processor.prepareToPlay(kRate, 512);
     ASSERT_GT(peak(render(processor, 512, noteOn(0)), 0, 8), 0.01f);
-    EXPECT_GT(processor.playheadPosition.load(), 0.0);
+    EXPECT_GT(processor.playheadPosition(), 0.0);
 
-    processor.outputMuted = true;
+    GravloxProcessorTestAccess::setOutputMuted(processor, true);
     for (int block = 0; block < 3; ++block)
     {
-        ASSERT_TRUE(processor.auditionQueue.push(auditionNote(36)));
+        ASSERT_TRUE(processor.audition(auditionNote(36)));
         const auto muted = render(processor, 512, noteOn(10), 0.5f);
         for (int channel = 0; channel < 8; ++channel)
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ(muted.getSample(channel, i), 0.0f) << channel << " " << i;
-        EXPECT_EQ(processor.playheadPosition.load(), -1.0);
+        EXPECT_EQ(processor.playheadPosition(), -1.0);
     }
 
     // The note from before was cut and nothing that arrived while muted plays later.
-    processor.outputMuted = false;
+    GravloxProcessorTestAccess::setOutputMuted(processor, false);
     playHead.position = playingPosition(std::nullopt, 120.0, std::nullopt);
     EXPECT_LT(peak(render(processor, 512), 0, 8), kSilence);
     EXPECT_LT(peak(render(processor, 512), 0, 8), kSilence);
@@ -406,7 +398,7 @@ TEST(ProcessBlock, ParameterValuesOfAnotherPatchAreNotApplied)
     for (const std::uint32_t generation : {current + 1, current + 7})
     {
         const gravlox::ScopedStateParameterNotification notification({tagged.get(), index, 0.0f, generation});
-        tagged->parameterChanged("output.level", 0.0f);
+        tagged->parameter(ParameterId::OutputLevel).setValueNotifyingHost(0.0f);
         ASSERT_EQ(tagged->hostParameterValue(ParameterId::OutputLevel).generation, generation);
     }
     const auto expected = render(*reference, 2048, noteOn(0));
@@ -433,7 +425,7 @@ TEST(ProcessBlock, ASubmittedPatchIsAppliedAtTheNextBlock)
     const auto index = ostrel::parameterIndex(ParameterId::OutputLevel);
     {
         const gravlox::ScopedStateParameterNotification old({quiet.get(), index, 1.0f, 1});
-        quiet->parameterChanged("output.level", 1.0f);
+        quiet->parameter(ParameterId::OutputLevel).setValueNotifyingHost(1.0f);
     }
     EXPECT_LT(peak(render(*quiet, 4096, noteOn(0))), loudPeak * 0.5f);
     setFromHost(*quiet, ParameterId::OutputLevel, 0.72f);
@@ -459,13 +451,13 @@ TEST(ProcessBlock, TheMeterKeepsTheLoudestSampleUntilTheEditorTakesIt)
     const auto block = render(*processor, 4096, noteOn(0));
     const float blockPeak = peak(block);
     ASSERT_GT(blockPeak, 0.01f);
-    EXPECT_EQ(processor->outputPeak.load(), blockPeak);
+    EXPECT_EQ(GravloxProcessorTestAccess::outputPeak(*processor), blockPeak);
 
     render(*processor, 512); // quieter: the peak stays
-    EXPECT_EQ(processor->outputPeak.exchange(0.0f), blockPeak);
+    EXPECT_EQ(processor->takeOutputPeak(), blockPeak);
     processor->releaseResources();
     render(*processor, 512);
-    EXPECT_LT(processor->outputPeak.load(), kSilence);
+    EXPECT_LT(GravloxProcessorTestAccess::outputPeak(*processor), kSilence);
 }
 
 TEST(ProcessBlock, SidechainAudioTriggersANote)
@@ -538,20 +530,20 @@ TEST(ProcessBlock, PlayheadAndTempoFollowTheHost)
 
     playHead.position = playingPosition(4.0, 150.0, 0);
     render(*processor, 480);
-    EXPECT_DOUBLE_EQ(processor->playheadPosition.load(), 4.0 + 150.0 * 0.01 / 60.0);
-    EXPECT_EQ(processor->currentTempo.load(), 150.0f);
+    EXPECT_DOUBLE_EQ(processor->playheadPosition(), 4.0 + 150.0 * 0.01 / 60.0);
+    EXPECT_EQ(processor->currentTempo(), 150.0f);
 
     juce::AudioPlayHead::PositionInfo stopped = playingPosition(4.0, 95.0);
     stopped.setIsPlaying(false);
     playHead.position = stopped;
     render(*processor, 480);
-    EXPECT_EQ(processor->playheadPosition.load(), -1.0);
-    EXPECT_EQ(processor->currentTempo.load(), 95.0f);
+    EXPECT_EQ(processor->playheadPosition(), -1.0);
+    EXPECT_EQ(processor->currentTempo(), 95.0f);
 
     processor->setPlayHead(nullptr);
     render(*processor, 480);
-    EXPECT_EQ(processor->playheadPosition.load(), -1.0);
-    EXPECT_EQ(processor->currentTempo.load(), 120.0f);
+    EXPECT_EQ(processor->playheadPosition(), -1.0);
+    EXPECT_EQ(processor->currentTempo(), 120.0f);
 }
 
 // Renders 24 blocks of 256 samples with the pattern on, the play head giving what `position`
@@ -620,12 +612,11 @@ TEST(LocalClock, TempoIsClampedToTheClocksRange)
     };
     const Case cases[] = {
         {500.0f, 400.0f}, {10.0f, 20.0f}, {133.0f, 133.0f}, {400.0f, 400.0f}, {std::nanf(""), 400.0f}};
-    processor->localTransportRunning = true;
     for (const auto& c : cases)
     {
-        processor->localTempo = c.slider;
+        processor->setLocalTransport(true, c.slider);
         render(*processor, 480);
-        EXPECT_EQ(processor->currentTempo.load(), c.bpm) << c.slider;
+        EXPECT_EQ(processor->currentTempo(), c.bpm) << c.slider;
     }
 }
 
@@ -636,27 +627,27 @@ TEST(LocalClock, StartPlaysFromBeatZeroAndStopSilences)
     playHead.position = playingPosition(100.0, 60.0, 0);
     processor->setPlayHead(&playHead);
     setFromHost(*processor, ParameterId::SequencerEnabled, 1.0f);
-    processor->localTempo = 150.0f;
+    processor->setLocalTransport(false, 150.0f);
 
     render(*processor, 480);
-    EXPECT_EQ(processor->playheadPosition.load(), -1.0);
+    EXPECT_EQ(processor->playheadPosition(), -1.0);
 
     const double afterOneBlock = 150.0 * 0.01 / 60.0;
-    processor->localTransportRunning = true;
+    processor->setLocalTransport(true, 150.0f);
     const auto first = render(*processor, 480);
-    EXPECT_DOUBLE_EQ(processor->playheadPosition.load(), afterOneBlock);
+    EXPECT_DOUBLE_EQ(processor->playheadPosition(), afterOneBlock);
     EXPECT_GT(peak(first), 0.01f); // step 1 plays at beat 0
     for (int block = 0; block < 9; ++block)
         render(*processor, 480);
-    EXPECT_DOUBLE_EQ(processor->playheadPosition.load(), 10.0 * afterOneBlock);
+    EXPECT_DOUBLE_EQ(processor->playheadPosition(), 10.0 * afterOneBlock);
 
-    processor->localTransportRunning = false;
+    processor->setLocalTransport(false, 150.0f);
     EXPECT_LT(peak(render(*processor, 480)), kSilence);
-    EXPECT_EQ(processor->playheadPosition.load(), -1.0);
+    EXPECT_EQ(processor->playheadPosition(), -1.0);
 
-    processor->localTransportRunning = true;
+    processor->setLocalTransport(true, 150.0f);
     const auto restarted = render(*processor, 480);
-    EXPECT_DOUBLE_EQ(processor->playheadPosition.load(), afterOneBlock);
+    EXPECT_DOUBLE_EQ(processor->playheadPosition(), afterOneBlock);
     EXPECT_TRUE(sameSamples(first, 0, restarted, 0, 480));
 }
 

@@ -1,6 +1,7 @@
 #include "model/ParameterCatalogue.h"
 #include "plugin/GravloxProcessor.h"
 #include "plugin/StateParameterNotification.h"
+#include "support/ProcessorTestAccess.h"
 #include "ui/controls/ValueDisplay.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace
 {
 
 using ostrel::ParameterId;
+using Access = GravloxProcessorTestAccess;
 
 juce::String keyOf(const ostrel::ParameterDescriptor& row)
 {
@@ -27,17 +29,10 @@ class ProcessorTest : public testing::Test
   protected:
     std::unique_ptr<GravloxProcessor> processor = std::make_unique<GravloxProcessor>();
 
-    juce::RangedAudioParameter& parameter(ParameterId id)
-    {
-        auto* p = processor->parameters.getParameter(keyOf(ostrel::kDescriptors[ostrel::parameterIndex(id)]));
-        EXPECT_NE(p, nullptr);
-        return *p;
-    }
-
     // Moves a parameter as a host would: through the framework's normalised setter.
     void setFromHost(ParameterId id, float denormalised)
     {
-        auto& p = parameter(id);
+        auto& p = processor->parameter(id);
         p.setValueNotifyingHost(p.convertTo0to1(denormalised));
     }
 };
@@ -83,11 +78,11 @@ TEST_F(ProcessorTest, HostParametersFollowTheCatalogue)
 
 TEST_F(ProcessorTest, DefaultsShowAsTheInstrumentStartsUp)
 {
-    EXPECT_EQ(parameter(ParameterId::SynthTune).getCurrentValueAsText(), "G0  49.0 Hz");
-    EXPECT_EQ(parameter(ParameterId::SequencerLength).getCurrentValueAsText(), "16 steps");
-    EXPECT_EQ(parameter(ParameterId::SequencerRate).getCurrentValueAsText(), "1/16");
-    EXPECT_EQ(parameter(ParameterId::OutputLimiter).getCurrentValueAsText(), "On");
-    EXPECT_EQ(parameter(ParameterId::SynthMode).getCurrentValueAsText(), "Modern");
+    EXPECT_EQ(processor->parameter(ParameterId::SynthTune).getCurrentValueAsText(), "G0  49.0 Hz");
+    EXPECT_EQ(processor->parameter(ParameterId::SequencerLength).getCurrentValueAsText(), "16 steps");
+    EXPECT_EQ(processor->parameter(ParameterId::SequencerRate).getCurrentValueAsText(), "1/16");
+    EXPECT_EQ(processor->parameter(ParameterId::OutputLimiter).getCurrentValueAsText(), "On");
+    EXPECT_EQ(processor->parameter(ParameterId::SynthMode).getCurrentValueAsText(), "Modern");
 }
 
 TEST_F(ProcessorTest, FixedAnswers)
@@ -193,18 +188,19 @@ TEST_F(ProcessorTest, ChoiceIndicesFromTheHostAreStoredNormalised)
               processor->currentParameterGeneration());
 }
 
-TEST_F(ProcessorTest, NonFiniteValuesAndUnknownKeysLeaveEverySlotUnchanged)
+TEST_F(ProcessorTest, NonFiniteValuesAndUnknownIndicesLeaveEverySlotUnchanged)
 {
     std::uint64_t before[ostrel::kParameterCount];
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
         before[i] = processor->hostParameterValue(static_cast<ParameterId>(i)).bits();
 
-    processor->parameterChanged("synth.punch", std::numeric_limits<float>::quiet_NaN());
-    processor->parameterChanged("synth.punch", std::numeric_limits<float>::infinity());
-    processor->parameterChanged("sequencer.rate", -std::numeric_limits<float>::infinity());
-    processor->parameterChanged("Synth.Punch", 0.5f);
-    processor->parameterChanged("synth.punch ", 0.5f);
-    processor->parameterChanged("", 0.5f);
+    const int punch = static_cast<int>(ParameterId::SynthPunch);
+    const int rate = static_cast<int>(ParameterId::SequencerRate);
+    Access::parameterValueChanged(*processor, punch, std::numeric_limits<float>::quiet_NaN());
+    Access::parameterValueChanged(*processor, punch, std::numeric_limits<float>::infinity());
+    Access::parameterValueChanged(*processor, rate, -std::numeric_limits<float>::infinity());
+    Access::parameterValueChanged(*processor, -1, 0.5f);
+    Access::parameterValueChanged(*processor, static_cast<int>(ostrel::kParameterCount), 0.5f);
 
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
         EXPECT_EQ(processor->hostParameterValue(static_cast<ParameterId>(i)).bits(), before[i]) << i;
@@ -212,24 +208,23 @@ TEST_F(ProcessorTest, NonFiniteValuesAndUnknownKeysLeaveEverySlotUnchanged)
 
 TEST_F(ProcessorTest, OutOfRangeValuesAreStoredAtTheNearestEnd)
 {
+    // Hosts pass normalised values as they have them, unclamped.
     struct Case
     {
-        const char* key;
         ParameterId id;
         float arriving;
         float stored;
     };
     const Case cases[] = {
-        {"synth.punch", ParameterId::SynthPunch, 1.5f, 1.0f},
-        {"synth.punch", ParameterId::SynthPunch, -0.25f, 0.0f},
-        {"sequencer.rate", ParameterId::SequencerRate, 9.0f, 1.0f},
-        {"sequencer.rate", ParameterId::SequencerRate, -1.0f, 0.0f},
-        {"sequencer.rate", ParameterId::SequencerRate, 4.0f, 0.8f},
+        {ParameterId::SynthPunch, 1.5f, 1.0f},     {ParameterId::SynthPunch, -0.25f, 0.0f},
+        {ParameterId::SequencerRate, 1.8f, 1.0f},  {ParameterId::SequencerRate, -0.2f, 0.0f},
+        {ParameterId::SequencerRate, 0.8f, 0.8f},
     };
     for (const auto& c : cases)
     {
-        processor->parameterChanged(c.key, c.arriving);
-        EXPECT_FLOAT_EQ(processor->hostParameterValue(c.id).value, c.stored) << c.key << " " << c.arriving;
+        processor->parameter(c.id).setValueNotifyingHost(c.arriving);
+        EXPECT_FLOAT_EQ(processor->hostParameterValue(c.id).value, c.stored)
+            << ostrel::descriptor(c.id).key << " " << c.arriving;
     }
 }
 
@@ -262,7 +257,7 @@ TEST_F(ProcessorTest, ChangesCausedByAPatchSubmissionCarryItsGeneration)
         {
             const gravlox::ScopedStateParameterNotification notification(
                 {c.processor, c.index, c.recordedValue, submitted});
-            processor->parameterChanged("synth.punch", c.arrivingValue);
+            Access::parameterValueChanged(*processor, static_cast<int>(ParameterId::SynthPunch), c.arrivingValue);
         }
         const auto slot = processor->hostParameterValue(ParameterId::SynthPunch);
         EXPECT_EQ(slot.value, c.arrivingValue) << c.what;

@@ -160,12 +160,6 @@ class AudioThread
     std::uint64_t partialPatches = 0;
 };
 
-juce::RangedAudioParameter& hostParameter(GravloxProcessor& processor, ParameterId id)
-{
-    const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(id)];
-    return *processor.parameters.getParameter(juce::String(std::string(row.key)));
-}
-
 // Editor edits (no host notification) from one thread, host automation of one parameter
 // from another. Each applied value of the automated parameter is either the applied patch's
 // own or a host value tagged with the applied patch's generation: the parameter callback
@@ -173,7 +167,7 @@ juce::RangedAudioParameter& hostParameter(GravloxProcessor& processor, Parameter
 TEST(RealtimeHandOver, WholePatchesAndOnlyValuesOfTheAppliedGeneration)
 {
     GravloxProcessor processor;
-    auto& automated = hostParameter(processor, kAutomated);
+    auto& automated = processor.parameter(kAutomated);
 
     struct Bounds
     {
@@ -261,8 +255,8 @@ TEST(RealtimeHandOver, WholePatchesAndOnlyValuesOfTheAppliedGeneration)
 TEST(RealtimeHandOver, RestoresRecoveriesAndSavesWhileRendering)
 {
     GravloxProcessor processor;
-    auto& automated = hostParameter(processor, kAutomated);
-    auto& length = hostParameter(processor, ParameterId::SequencerLength);
+    auto& automated = processor.parameter(kAutomated);
+    auto& length = processor.parameter(ParameterId::SequencerLength);
     const std::string garbage = "\x01\x02not a document\xff";
 
     std::atomic<bool> writerDone{false};
@@ -342,7 +336,7 @@ TEST(RealtimeHandOver, RestoresRecoveriesAndSavesWhileRendering)
     EXPECT_EQ(writerFaults, 0);
     EXPECT_EQ(audio.partialPatches, 0u);
     EXPECT_GT(hostSaves, 0);
-    EXPECT_FALSE(processor.outputMuted.load());
+    EXPECT_FALSE(GravloxProcessorTestAccess::outputMuted(processor));
 }
 
 } // namespace

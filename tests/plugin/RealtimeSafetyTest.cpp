@@ -4,6 +4,7 @@
 // processBlock.
 #include "model/ParameterCatalogue.h"
 #include "plugin/GravloxProcessor.h"
+#include "support/ProcessorTestAccess.h"
 #include "plugin/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
@@ -312,12 +313,6 @@ TEST(RealtimeSafety, TheCountersSeeAllocationsAndLocks)
     EXPECT_EQ(watch([&section] { const juce::ScopedLock lock(section); }).locks, 1);
 }
 
-juce::RangedAudioParameter& parameter(GravloxProcessor& processor, ParameterId id)
-{
-    const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(id)];
-    return *processor.parameters.getParameter(juce::String(std::string(row.key)));
-}
-
 ostrel::Event auditionNote(std::int16_t note)
 {
     ostrel::Event e;
@@ -344,7 +339,7 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     ASSERT_TRUE(processor->setBusesLayout(layout));
     FakePlayHead playHead;
     processor->setPlayHead(&playHead);
-    auto& sequencer = parameter(*processor, ParameterId::SequencerEnabled);
+    auto& sequencer = processor->parameter(ParameterId::SequencerEnabled);
     sequencer.setValueNotifyingHost(1.0f);
     processor->prepareToPlay(kRate, kBlock);
 
@@ -352,8 +347,8 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     juce::MidiBuffer midi;
     midi.ensureSize(8192);
     auto patch = std::make_unique<ostrel::PatchState>(processor->snapshotForExport());
-    auto& level = parameter(*processor, ParameterId::OutputLevel);
-    auto& tune = parameter(*processor, ParameterId::SynthTune);
+    auto& level = processor->parameter(ParameterId::OutputLevel);
+    auto& tune = processor->parameter(ParameterId::SynthTune);
 
     Counts total;
     float loudest = 0.0f;
@@ -384,7 +379,7 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         if (block % 17 == 0)
             tune.setValueNotifyingHost(static_cast<float>(block % 96) / 96.0f);
         if (block % 19 == 0)
-            processor->auditionQueue.push(auditionNote(static_cast<std::int16_t>(36 + block % 12)));
+            processor->audition(auditionNote(static_cast<std::int16_t>(36 + block % 12)));
         if (block % 50 == 25)
         {
             patch->parameters[ostrel::parameterIndex(ParameterId::SynthPunch)] =
@@ -394,7 +389,7 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             ASSERT_TRUE(processor->enqueuePatchState(*patch, &error, false, block % 100 == 25, std::nullopt))
                 << error;
         }
-        processor->outputMuted = block >= 200 && block < 220;
+        GravloxProcessorTestAccess::setOutputMuted(*processor, block >= 200 && block < 220);
         playHead.position =
             playingPosition(static_cast<double>(position) / kRate * kBpm / 60.0, kBpm, position);
 

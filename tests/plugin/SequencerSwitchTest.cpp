@@ -30,10 +30,7 @@ constexpr float kAudible = 1.0e-3f;
 
 void setSwitch(GravloxProcessor& processor, bool on)
 {
-    const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(ParameterId::SequencerEnabled)];
-    auto* p = processor.parameters.getParameter(juce::String(std::string(row.key)));
-    ASSERT_NE(p, nullptr);
-    p->setValueNotifyingHost(on ? 1.0f : 0.0f);
+    processor.parameter(ParameterId::SequencerEnabled).setValueNotifyingHost(on ? 1.0f : 0.0f);
 }
 
 // The main output's left channel of `frames` samples in blocks of `blockSize`; `before` runs
@@ -113,14 +110,14 @@ TEST(SequencerSwitch, PlayPatternOnTheLocalClockPlaysTheFirstStep)
         juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
         auto processor = std::make_unique<GravloxProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-        processor->localTempo = static_cast<float>(kBpm);
+        processor->setLocalTransport(false, static_cast<float>(kBpm));
         processor->prepareToPlay(kRate, blockSize);
 
         const auto out = renderFrom(*processor, blockSize, 5000,
                                     [&]
                                     {
                                         setSwitch(*processor, true);
-                                        processor->localTransportRunning = true;
+                                        processor->setLocalTransport(true, static_cast<float>(kBpm));
                                     });
         EXPECT_EQ(onsetOf(out), kHitOnset);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the processor's audio thread has applied, for tests. Read it on the thread that
-// runs processBlock, or while no block is running.
+// What the processor's audio thread has applied, and the private paths tests drive directly.
+// Read the applied state on the thread that runs processBlock, or while no block is running.
 #include "plugin/GravloxProcessor.h"
 
 #include <cstdint>
@@ -10,4 +10,17 @@ struct GravloxProcessorTestAccess
 {
     static const ostrel::Engine& engine(const GravloxProcessor& p) noexcept { return p.engine; }
     static std::uint32_t appliedGeneration(const GravloxProcessor& p) noexcept { return p.appliedGeneration; }
+
+    // The safety mute as a retained state sets it, without retaining anything.
+    static void setOutputMuted(GravloxProcessor& p, bool muted) noexcept { p.outputMuted.store(muted); }
+    static bool outputMuted(const GravloxProcessor& p) noexcept { return p.outputMuted.load(); }
+    // The tempo as the last block published it.
+    static void setCurrentTempo(GravloxProcessor& p, float bpm) noexcept { p.blockTempo.store(bpm); }
+    // The meter's value without taking it.
+    static float outputPeak(const GravloxProcessor& p) noexcept { return p.outputPeak.load(); }
+    // The parameter callback as a parameter calls it: its index and a normalised value.
+    static void parameterValueChanged(GravloxProcessor& p, int index, float value)
+    {
+        p.parameterValueChanged(index, value);
+    }
 };

@@ -28,14 +28,14 @@ juce::MouseEvent mouseEventFor(juce::Component& component, juce::ModifierKeys mo
 class ParameterControls : public testing::Test
 {
   protected:
-    juce::RangedAudioParameter& parameter(const char* id) { return *processor.parameters.getParameter(id); }
+    juce::RangedAudioParameter& parameter(const char* id) { return *processor.parameterTree().getParameter(id); }
 
     GravloxProcessor processor;
 };
 
 TEST_F(ParameterControls, KnobMovesParameterAndShowsItsValueText)
 {
-    ParameterKnob knob(processor.parameters, "dynamics.ratio", "Ratio");
+    ParameterKnob knob(processor.parameterTree(), "dynamics.ratio", "Ratio");
     knob.slider.setValue(1.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(parameter("dynamics.ratio").getValue(), 1.0f);
     EXPECT_EQ(knob.readout.getText(), "20.0:1");
@@ -45,7 +45,7 @@ TEST_F(ParameterControls, KnobMovesParameterAndShowsItsValueText)
 
 TEST_F(ParameterControls, KnobFollowsHostAutomationFromAnyThread)
 {
-    ParameterKnob knob(processor.parameters, "synth.glide", "Glide");
+    ParameterKnob knob(processor.parameterTree(), "synth.glide", "Glide");
 
     parameter("synth.glide").setValueNotifyingHost(0.25f);
     EXPECT_DOUBLE_EQ(knob.slider.getValue(), 0.25);
@@ -60,7 +60,7 @@ TEST_F(ParameterControls, KnobFollowsHostAutomationFromAnyThread)
 
 TEST_F(ParameterControls, DoubleClickAndAltClickReturnToTheDefault)
 {
-    ParameterKnob knob(processor.parameters, "tone.presence", "Presence");
+    ParameterKnob knob(processor.parameterTree(), "tone.presence", "Presence");
     const float defaultValue = parameter("tone.presence").getDefaultValue();
 
     knob.slider.setValue(0.9, juce::sendNotificationSync);
@@ -75,13 +75,13 @@ TEST_F(ParameterControls, DoubleClickAndAltClickReturnToTheDefault)
 TEST_F(ParameterControls, SteppedParameterKnobRunsOverItsSteps)
 {
     // The slider of a stepped parameter counts steps; the text is that of the step.
-    ParameterKnob tune(processor.parameters, "synth.tune", "Tune");
+    ParameterKnob tune(processor.parameterTree(), "synth.tune", "Tune");
     EXPECT_EQ(tune.slider.getMaximum(), 96.0);
     tune.slider.setValue(24.0, juce::sendNotificationSync);
     EXPECT_EQ(tune.readout.getText(), "C1  65.4 Hz");
     EXPECT_FLOAT_EQ(parameter("synth.tune").getValue(), 0.25f);
 
-    ParameterKnob steps(processor.parameters, "sequencer.length", "");
+    ParameterKnob steps(processor.parameterTree(), "sequencer.length", "");
     EXPECT_EQ(steps.caption.getText(), "STEPS"); // no label: the parameter's own name
     steps.slider.setValue(63.0, juce::sendNotificationSync);
     EXPECT_EQ(steps.readout.getText(), "64 steps");
@@ -89,7 +89,7 @@ TEST_F(ParameterControls, SteppedParameterKnobRunsOverItsSteps)
 
 TEST_F(ParameterControls, KnobForAnUnknownIdentifierFollowsNothing)
 {
-    ParameterKnob knob(processor.parameters, "synth.nonexistent", "Ghost");
+    ParameterKnob knob(processor.parameterTree(), "synth.nonexistent", "Ghost");
     EXPECT_EQ(knob.caption.getText(), "GHOST");
     EXPECT_EQ(knob.readout.getText(), formatValue("synth.nonexistent", 0.0f));
     EXPECT_EQ(knob.attachment, nullptr);
@@ -104,14 +104,14 @@ TEST_F(ParameterControls, BipolarKnobsAreExactlyTheCentredOnes)
     {
         SCOPED_TRACE(id);
         const bool expected = juce::String(id) != "tone.low" && juce::String(id) != "synth.glide";
-        ParameterKnob knob(processor.parameters, id, "");
+        ParameterKnob knob(processor.parameterTree(), id, "");
         EXPECT_EQ(isBipolar(knob.slider), expected);
     }
 }
 
 TEST_F(ParameterControls, ChoiceListsAndFollowsItsParameter)
 {
-    ParameterChoice choice(processor.parameters, "dynamics.mode");
+    ParameterChoice choice(processor.parameterTree(), "dynamics.mode");
     EXPECT_EQ(choice.caption.getText(), "COMPRESSOR");
     EXPECT_EQ(choice.box.getTitle(), "Compressor");
     ASSERT_EQ(choice.box.getNumItems(), 3);
@@ -123,7 +123,7 @@ TEST_F(ParameterControls, ChoiceListsAndFollowsItsParameter)
     parameter("dynamics.mode").setValueNotifyingHost(0.5f);
     EXPECT_EQ(choice.box.getSelectedId(), 2);
 
-    ParameterChoice notAChoice(processor.parameters, "synth.glide");
+    ParameterChoice notAChoice(processor.parameterTree(), "synth.glide");
     EXPECT_EQ(notAChoice.caption.getText(), "");
     EXPECT_EQ(notAChoice.box.getNumItems(), 0);
     EXPECT_EQ(notAChoice.attachment, nullptr);
@@ -131,7 +131,7 @@ TEST_F(ParameterControls, ChoiceListsAndFollowsItsParameter)
 
 TEST_F(ParameterControls, SwitchTogglesItsParameterOrNothing)
 {
-    ParameterSwitch limiter(processor.parameters, "output.limiter", "Safe limiter");
+    ParameterSwitch limiter(processor.parameterTree(), "output.limiter", "Safe limiter");
     EXPECT_EQ(limiter.toggle.getButtonText(), "Safe limiter");
     EXPECT_TRUE(limiter.toggle.getToggleState()); // default on
     limiter.toggle.triggerClick();
@@ -140,7 +140,7 @@ TEST_F(ParameterControls, SwitchTogglesItsParameterOrNothing)
     parameter("output.limiter").setValueNotifyingHost(1.0f);
     EXPECT_TRUE(limiter.toggle.getToggleState());
 
-    ParameterSwitch inert(processor.parameters, "output.nothing", "Nothing");
+    ParameterSwitch inert(processor.parameterTree(), "output.nothing", "Nothing");
     EXPECT_EQ(inert.attachment, nullptr);
     inert.toggle.triggerClick();
     test::dispatchPendingMessages();
@@ -190,8 +190,8 @@ TEST(ValueKnobLayout, ReadoutWithoutFormatterShowsTwoDecimals)
 
 TEST_F(ParameterControls, ChoiceAndSwitchLayout)
 {
-    ParameterChoice choice(processor.parameters, "synth.mode");
-    ParameterSwitch toggle(processor.parameters, "output.limiter", "Safe limiter");
+    ParameterChoice choice(processor.parameterTree(), "synth.mode");
+    ParameterSwitch toggle(processor.parameterTree(), "output.limiter", "Safe limiter");
     const struct
     {
         int width, height;

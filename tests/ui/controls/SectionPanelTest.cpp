@@ -149,7 +149,7 @@ TEST(SculptSections, ControlsFitTheirPanels)
     for (size_t i = 0; i < specs.size(); ++i)
     {
         SCOPED_TRACE(specs[i].title);
-        auto panel = makeSectionPanel(specs[i], processor.parameters);
+        auto panel = makeSectionPanel(specs[i], processor.parameterTree());
         panel->setLookAndFeel(&lookAndFeel);
         panel->setBounds(sizes[i]);
 
