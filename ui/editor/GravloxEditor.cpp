@@ -56,7 +56,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     }
 
     forEachParameterKey([this](const juce::String& key)
-                        { processor.parameters.addParameterListener(key, this); });
+                        { processor.parameterTree().addParameterListener(key, this); });
 
     setSize(1040, 740);
 
@@ -72,7 +72,7 @@ GravloxEditor::~GravloxEditor()
 {
     stopTimer();
     forEachParameterKey([this](const juce::String& key)
-                        { processor.parameters.removeParameterListener(key, this); });
+                        { processor.parameterTree().removeParameterListener(key, this); });
 
     // No audition note is left sounding.
     for (int i = 0; i < kPadCount; ++i)
@@ -115,7 +115,7 @@ void GravloxEditor::buildMakePage()
     for (size_t i = 0; i < kMacroIds.size(); ++i)
     {
         auto knob =
-            std::make_unique<gravlox::ParameterKnob>(processor.parameters, kMacroIds[i], kMacroNames[i]);
+            std::make_unique<gravlox::ParameterKnob>(processor.parameterTree(), kMacroIds[i], kMacroNames[i]);
         addAndMakeVisible(*knob);
         macroKnobs.push_back(std::move(knob));
     }
@@ -136,7 +136,7 @@ void GravloxEditor::buildSculptPage()
 
     for (const auto& spec : gravlox::sectionSpecs())
     {
-        auto panel = gravlox::makeSectionPanel(spec, processor.parameters);
+        auto panel = gravlox::makeSectionPanel(spec, processor.parameterTree());
         addChildComponent(*panel);
         sectionPanels.emplace_back(spec.tab, std::move(panel));
     }
@@ -210,7 +210,7 @@ void GravloxEditor::timerCallback()
 
 void GravloxEditor::updateMeter()
 {
-    const float peak = processor.outputPeak.exchange(0.0f, std::memory_order_acq_rel);
+    const float peak = processor.takeOutputPeak();
 
     const float level = outputMeter.level;
     const float hold = outputMeter.peakHold;
@@ -310,9 +310,6 @@ void GravloxEditor::padStateChanged(int pad)
 
 void GravloxEditor::sendAudition(int pad, bool on)
 {
-    ostrel::Event event;
-    event.kind = on ? ostrel::EventKind::NoteOn : ostrel::EventKind::NoteOff;
-    event.note = static_cast<std::int16_t>(juce::jlimit(0, 127, kPreviewNotes[static_cast<size_t>(pad)]));
-    event.value = on ? 1.0f : 0.0f;
-    processor.auditionQueue.push(event); // a full queue drops the event and flags the overflow
+    // A full queue drops the event and flags the overflow.
+    processor.audition(kPreviewNotes[static_cast<size_t>(pad)], on);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/GravloxProcessor.h"
+#include "plugin/support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ inline std::vector<std::string> takeAuditionEvents(GravloxProcessor& processor)
 {
     std::vector<std::string> taken;
     ostrel::Event event;
-    while (processor.auditionQueue.pop(event))
+    while (GravloxProcessorTestAccess::popAudition(processor, event))
         taken.push_back((event.kind == ostrel::EventKind::NoteOn ? "on " : "off ") +
                         std::to_string(event.note));
     return taken;

@@ -240,7 +240,7 @@ TEST_F(Editor, ManyAutomationChangesWithinATickGiveOnePreviewRequest)
 {
     editor->timerCallback();
     const auto before = Access::previewRequests(*editor);
-    auto* punch = processor.parameters.getParameter("synth.punch");
+    auto* punch = processor.parameterTree().getParameter("synth.punch");
     for (int i = 0; i < 1000; ++i)
         punch->setValueNotifyingHost(static_cast<float>(i % 100) / 100.0f);
     editor->timerCallback();
@@ -249,7 +249,7 @@ TEST_F(Editor, ManyAutomationChangesWithinATickGiveOnePreviewRequest)
     EXPECT_EQ(Access::previewRequests(*editor), before + 1);
 
     // The pattern length does not change the sound: no preview.
-    processor.parameters.getParameter("sequencer.length")->setValueNotifyingHost(0.5f);
+    processor.parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(0.5f);
     editor->timerCallback();
     EXPECT_EQ(Access::previewRequests(*editor), before + 1);
 }
@@ -264,7 +264,7 @@ TEST_F(Editor, NoPreviewWhileAnUnreadStateIsRetained)
     EXPECT_EQ(Access::soundStatus(*editor).getTooltip(), juce::String(processor.soundStatus().message));
 
     const auto before = Access::previewRequests(*editor);
-    processor.parameters.getParameter("synth.punch")->setValueNotifyingHost(0.9f);
+    processor.parameterTree().getParameter("synth.punch")->setValueNotifyingHost(0.9f);
     editor->timerCallback();
     EXPECT_EQ(Access::previewRequests(*editor), before);
     EXPECT_FALSE(Access::preview(*editor).isEnabled());
@@ -272,9 +272,9 @@ TEST_F(Editor, NoPreviewWhileAnUnreadStateIsRetained)
 
 TEST_F(Editor, MeterAndPeakReadoutFollowTheOutputPeak)
 {
-    processor.outputPeak.store(0.5f);
+    GravloxProcessorTestAccess::setOutputPeak(processor, 0.5f);
     editor->timerCallback();
-    EXPECT_EQ(processor.outputPeak.load(), 0.0f); // taken
+    EXPECT_EQ(GravloxProcessorTestAccess::outputPeak(processor), 0.0f); // taken
     EXPECT_EQ(Access::peakLabel(*editor).getText(), "-6.0 dBFS");
     EXPECT_NEAR(Access::meter(*editor).level, (20.0f * std::log10(0.5f) + 60.0f) / 60.0f, 1e-5f);
 

@@ -132,14 +132,14 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
 
     // Dragging the Punch knob upwards turns it up.
     auto& punch = Access::macroKnob(*editor, 2);
-    const float before = processor.parameters.getParameter("synth.punch")->getValue();
+    const float before = processor.parameterTree().getParameter("synth.punch")->getValue();
     const auto start = onScreen(punch.slider, punch.slider.getLocalBounds().getCentre());
     xdotool("mousemove --sync " + juce::String(start.x) + " " + juce::String(start.y) + " mousedown 1");
     for (int dy = 10; dy <= 60; dy += 10)
         xdotool("mousemove --sync " + juce::String(start.x) + " " + juce::String(start.y - dy));
     xdotool("mouseup 1");
     settle();
-    const float after = processor.parameters.getParameter("synth.punch")->getValue();
+    const float after = processor.parameterTree().getParameter("synth.punch")->getValue();
     EXPECT_NEAR(after - before, 60.0f / 220.0f, 0.03f); // 220 pixels for the whole range
 
     // V plays the C1 pad, and the note reaches the output meter.
