@@ -36,6 +36,7 @@ struct GravloxEditorTestAccess
     static juce::Component& previousPreset(GravloxEditor& e) { return e.previousPresetButton; }
     static juce::Component& nextPreset(GravloxEditor& e) { return e.nextPresetButton; }
     static juce::Component& outputCaption(GravloxEditor& e) { return e.outputCaption; }
+    static juce::TooltipWindow& tooltips(GravloxEditor& e) { return e.tooltipWindow; }
     static std::uint64_t previewRequests(const GravloxEditor& e) { return e.previewRequests; }
     static bool keyHeld(const GravloxEditor& e, int i) { return e.keyHeld[static_cast<size_t>(i)]; }
 };

@@ -104,6 +104,17 @@ TEST_F(EditorWindow, ClosingWhileAKeyIsHeldSendsItsNoteOff)
     xdotool("keyup b");
 }
 
+TEST_F(EditorWindow, HoveringShowsATooltip)
+{
+    auto& tab = Access::pageTab(*editor, 1);
+    const auto p = onScreen(tab, tab.getLocalBounds().getCentre());
+    xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y));
+    auto& tips = Access::tooltips(*editor);
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return tips.isVisible(); }));
+    EXPECT_EQ(tips.getTipFor(tab), "Open the sculpt page");
+    EXPECT_TRUE(editor->isParentOf(&tips));
+}
+
 // A host thread renders blocks the whole time, as in a DAW.
 TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
 {
