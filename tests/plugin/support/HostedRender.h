@@ -50,7 +50,6 @@ class Instance
         instance->setPlayHead(&playHead);
     }
 
-    ~Instance() { instance.reset(); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
@@ -94,8 +93,8 @@ struct TimedMessage
 class Renderer
 {
   public:
-    Renderer(Instance& hosted, int maximumBlockSize, double rate = 48000.0)
-        : instance(hosted), sampleRate(rate), maximumBlock(maximumBlockSize)
+    Renderer(Instance& hosted, int maximumBlockSize, double sampleRate = 48000.0)
+        : instance(hosted), maximumBlock(maximumBlockSize)
     {
         auto& plugin = instance.plugin();
         plugin.prepareToPlay(sampleRate, maximumBlock);
@@ -154,7 +153,6 @@ class Renderer
 
   private:
     Instance& instance;
-    double sampleRate;
     int maximumBlock;
     int channels = 0;
     juce::AudioBuffer<float> buffer;
