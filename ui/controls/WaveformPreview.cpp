@@ -2,7 +2,6 @@
 
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
-#include "ui/controls/WaveformPlot.h"
 
 #include <cmath>
 #include <memory>
@@ -129,7 +128,7 @@ void WaveformPreview::paint(juce::Graphics& g)
     }
     else
     {
-        paintResult(g);
+        paintResult(g, layout);
     }
 }
 
@@ -165,9 +164,8 @@ void WaveformPreview::paintRetainedNotice(juce::Graphics& g, juce::Rectangle<int
         box, juce::Justification::centred, 3);
 }
 
-void WaveformPreview::paintResult(juce::Graphics& g) const
+void WaveformPreview::paintResult(juce::Graphics& g, const waveform_plot::Layout& layout) const
 {
-    const auto layout = waveform_plot::layoutFor(getWidth(), getHeight());
     const auto& plot = layout.plot;
     const auto width = static_cast<float>(layout.contentWidth);
     const auto plotTop = static_cast<float>(plot.getY());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PreviewRender.h"
+#include "ui/controls/WaveformPlot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +45,7 @@ class WaveformPreview : public juce::Component, public juce::Thread, public juce
 
   private:
     void paintRetainedNotice(juce::Graphics& g, juce::Rectangle<int> plot) const;
-    void paintResult(juce::Graphics& g) const;
+    void paintResult(juce::Graphics& g, const waveform_plot::Layout& layout) const;
 
     const RenderJob renderJob;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -133,6 +135,38 @@ TEST_F(FileDragChipTest, TheEndOfADragOutlivingTheChipIsHarmless)
         endDrag = shortLived.endDrag;
     }
     endDrag();
+}
+
+// A real window on the test's private X server, with the pointer driven by xdotool: JUCE's
+// own mouse handling turns the press, the two moves and the release into the chip's events.
+TEST(FileDragChipWindow, ARealPointerStartsADragOnlyAfterMovingFourPixels)
+{
+    RecordingChip chip;
+    chip.setFiles(kStems, "Stems");
+    chip.setName("gravlox-drag-chip-test");
+    chip.setBounds(100, 100, 320, 80);
+    chip.addToDesktop(0);
+    chip.setVisible(true);
+    ASSERT_TRUE(gravlox::test::dispatchMessagesUntil([&] { return chip.isShowing(); }));
+
+    const auto at = chip.getScreenPosition() + juce::Point<int>(60, 40);
+    const auto xdotool = [](const juce::String& arguments)
+    { return std::system(("xdotool " + arguments + " > /dev/null").toRawUTF8()) == 0; };
+    ASSERT_TRUE(xdotool("search --sync --name gravlox-drag-chip-test")) << "xdotool (Debian package xdotool)";
+    const auto move = [&](int dx)
+    { return "mousemove --sync " + juce::String(at.x + dx) + " " + juce::String(at.y); };
+    ASSERT_TRUE(xdotool(move(0) + " mousedown 1 " + move(3)));
+    gravlox::test::dispatchMessagesUntil([&] { return chip.isMouseButtonDown(); });
+    gravlox::test::dispatchPendingMessages();
+    EXPECT_EQ(chip.dragsStarted, 0) << "3 pixels start nothing";
+
+    ASSERT_TRUE(xdotool(move(4) + " " + move(9) + " mouseup 1"));
+    EXPECT_TRUE(gravlox::test::dispatchMessagesUntil(
+        [&] { return chip.dragsStarted > 0 && !chip.isMouseButtonDown(); }));
+    gravlox::test::dispatchPendingMessages();
+    EXPECT_EQ(chip.dragsStarted, 1);
+    EXPECT_EQ(chip.draggedFiles, kStems);
+    EXPECT_FALSE(chip.isDragging()) << "the release ends it";
 }
 
 TEST(FileDragChipPaint, OneCardPerFileFromOneToFour)
