@@ -202,10 +202,25 @@ void GravloxEditor::selectSculptSection(int section)
 
 void GravloxEditor::timerCallback()
 {
+    takeFocusOnceShown();
     refreshSoundStatus();
     updateMeter();
     if (previewPending.load(std::memory_order_acquire))
         requestPreview();
+}
+
+void GravloxEditor::takeFocusOnceShown()
+{
+    // Audition keys need the keyboard focus somewhere in the editor; without it the standalone
+    // window's keys never reach it. The wrapper shows the editor after constructing it, so the
+    // first tick on screen takes the focus if nothing in the window holds it. In a host the
+    // focus stays where the host put it (its own keys keep working) until the user clicks here.
+    if (focusTaken || !isShowing() || processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    focusTaken = true;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused == nullptr || !isParentOf(focused))
+        grabKeyboardFocus();
 }
 
 void GravloxEditor::updateMeter()

@@ -80,6 +80,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void padStateChanged(int pad);
     void sendAudition(int pad, bool on);
     void updateMeter();
+    void takeFocusOnceShown();
 
     // Layout of each region, in resized(); `body` is the page area between tabs and footer.
     void layoutHeader(int width, int height);
@@ -121,6 +122,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     float displayPeak = 0.0f;
     int currentPage = 0;
     int sculptSection = 0;
+    bool focusTaken = false;
     std::uint64_t previewRequests = 0; // renders asked of the preview, for diagnostics
 
     friend struct GravloxEditorTestAccess;
