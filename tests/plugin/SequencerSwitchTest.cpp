@@ -132,16 +132,15 @@ TEST(SequencerSwitch, OnlyAHostTransportIsPlayedAhead)
     {
         FakePlayHead playHead;
         processor->setPlayHead(&playHead);
-        const auto& row = ostrel::kDescriptors[ostrel::parameterIndex(ParameterId::SynthLength)];
-        processor->parameters.getParameter(juce::String(std::string(row.key)))->setValueNotifyingHost(0.0f);
-        processor->localTempo = static_cast<float>(kBpm);
+        processor->parameter(ParameterId::SynthLength).setValueNotifyingHost(0.0f);
+        processor->setLocalTransport(false, static_cast<float>(kBpm));
         processor->prepareToPlay(kRate, 1);
         const auto out = renderFrom(
             *processor, 1, 26000,
             [&]
             {
                 setSwitch(*processor, true);
-                processor->localTransportRunning = true;
+                processor->setLocalTransport(true, static_cast<float>(kBpm));
             },
             local ? nullptr : &playHead);
         const auto quietFrom =
