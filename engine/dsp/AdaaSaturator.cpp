@@ -10,16 +10,15 @@ namespace ostrel
 namespace
 {
 
-// ln(cosh(z)); the series near 0 avoids the cancellation in log1p(e^(-2|z|)) - ln 2.
-double logCosh(double z) noexcept
+// ln(cosh(z)); the series near 0 avoids the cancellation in log1p(e^(-2|z|)) - ln 2. Both forms
+// are evaluated and one is chosen, so that a run of them vectorises.
+inline double logCosh(double z) noexcept
 {
     const double magnitude = std::fabs(z);
-    if (magnitude < 0.05)
-    {
-        const double z2 = z * z;
-        return z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0)); // z^2/2 - z^4/12 + z^6/45
-    }
-    return fastLogCosh(magnitude);
+    const double z2 = z * z;
+    const double series = z2 * (0.5 + z2 * (-1.0 / 12.0 + z2 / 45.0)); // z^2/2 - z^4/12 + z^6/45
+    const double full = fastLogCosh(magnitude);
+    return magnitude < 0.05 ? series : full;
 }
 
 } // namespace
@@ -110,15 +109,15 @@ void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
         }
     }
 
+    // Every antiderivative of the run (padded to its full width) side by side; the first from the
+    // cache when there is one.
+    for (std::size_t k = count; k < kRun; ++k)
+        input[k + 1] = input[count];
     double integral[kRun + 1];
-    if (needed[0] && hasCachedIntegral)
-    {
-        integral[0] = cachedIntegral;
-        needed[0] = false;
-    }
-    for (std::size_t j = 0; j <= count; ++j)
-        if (needed[j])
-            integral[j] = antiderivative(input[j]);
+    for (std::size_t j = 1; j <= kRun; ++j)
+        integral[j] = antiderivative(input[j]);
+    if (needed[0])
+        integral[0] = hasCachedIntegral ? cachedIntegral : antiderivative(input[0]);
 
     for (std::size_t k = 0; k < count; ++k)
     {

@@ -149,16 +149,22 @@ void AnalogCompressor::processBlock(const float* in, float* out, std::size_t cou
 void AnalogCompressor::processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                                   bool useSidechain) noexcept
 {
-    // The envelope recursion first, then the logarithms of the whole run side by side.
+    // The recursions sample by sample; the logarithms and powers over the full width of a run
+    // (padded past `count`), which the compiler evaluates side by side.
     float envelopes[kRun];
+    for (std::size_t k = 0; k < kRun; ++k)
+        envelopes[k] = 1.0f;
     for (std::size_t k = 0; k < count; ++k)
         envelopes[k] = followEnvelope(detectorInput(in[k], sidechainSample, useSidechain));
     float over[kRun];
-    for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < kRun; ++k)
         over[k] = levelOverThresholdDb(envelopes[k]);
-    float reduction[kRun];
+    float reduction[kRun] = {};
     for (std::size_t k = 0; k < count; ++k)
         reduction[k] = smoothGainReduction(over[k]);
+    float gain[kRun];
+    for (std::size_t k = 0; k < kRun; ++k)
+        gain[k] = reductionGain(reduction[k]);
 
     float x[kRun];
     for (std::size_t k = 0; k < count; ++k)
@@ -166,7 +172,7 @@ void AnalogCompressor::processRun(const float* in, float* out, std::size_t count
     if (mode == CompressorMode::Smash)
         preSaturator.processBlock(x, count, ratio * 0.08f + 1.8f, 0.28f);
     for (std::size_t k = 0; k < count; ++k)
-        out[k] = reductionGain(reduction[k]) * x[k] * makeupGain;
+        out[k] = gain[k] * x[k] * makeupGain;
     lastOutput = out[count - 1];
     if (mode == CompressorMode::Smash)
         postSaturator.processBlock(out, count, 1.35f, -0.12f);
