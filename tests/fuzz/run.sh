@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the saved-state fuzz targets with clang's libFuzzer (plus AddressSanitizer and
+# Builds the saved-state and wrapper-state fuzz targets with clang's libFuzzer (plus AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeds them with documents and FLAC streams written by our own
 # writer, and runs each for FUZZ_SECONDS seconds (default 60). Exits non-zero on any crash,
 # sanitizer report, broken property or build failure.
@@ -20,7 +20,7 @@ if ! command -v "$cxx" > /dev/null; then
 fi
 
 mkdir -p "$out/obj" "$out/artifacts"
-common=(-std=c++20 -g -O1 -ffp-contract=off -fno-omit-frame-pointer -I"$repo/engine" -I"$repo/tests"
+common=(-std=c++20 -g -O1 -ffp-contract=off -fno-omit-frame-pointer -I"$repo" -I"$repo/engine" -I"$repo/tests"
         -fno-sanitize-recover=undefined)
 
 # Probe for libFuzzer first, so a missing runtime gets a clear message.
@@ -32,8 +32,8 @@ if ! "$cxx" -fsanitize=fuzzer,address,undefined "$out/probe.cpp" -o "$out/probe"
     exit 1
 fi
 
-# Engine sources, compiled once for both targets.
-sources=("$repo"/engine/model/*.cpp "$repo"/engine/state/*.cpp)
+# Engine sources and the wrappers' state framing, compiled once for all targets.
+sources=("$repo"/engine/model/*.cpp "$repo"/engine/state/*.cpp "$repo"/plugin/wrapper/HostStateFraming.cpp)
 objects=()
 pids=()
 for source in "${sources[@]}"; do
@@ -50,15 +50,22 @@ for pid in "${pids[@]}"; do
     wait "$pid"
 done
 
-for target in RestoreSavedStateFuzzer ResidualFlacFuzzer; do
+for target in RestoreSavedStateFuzzer ResidualFlacFuzzer WrapperStateFuzzer; do
     "$cxx" "${common[@]}" -fsanitize=fuzzer,address,undefined "$repo/tests/fuzz/$target.cpp" "${objects[@]}" \
         -o "$out/$target"
 done
 "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link,address,undefined "$repo/tests/fuzz/MakeSeeds.cpp" "${objects[@]}" \
     -o "$out/MakeSeeds"
 rm -rf "$out/seeds"
-mkdir -p "$out/seeds/documents" "$out/seeds/streams" "$out/corpus/documents" "$out/corpus/streams"
+mkdir -p "$out/seeds/documents" "$out/seeds/streams" "$out/seeds/wrapper" \
+    "$out/corpus/documents" "$out/corpus/streams" "$out/corpus/wrapper"
 "$out/MakeSeeds" "$out/seeds/documents" "$out/seeds/streams"
+# Wrapper-level seeds: a format byte (even: VST3, odd: LV2) before the host's bytes.
+printf '\x00AAAAAAAAJUCEPrivateData' > "$out/seeds/wrapper/vst3-marker"
+printf '\x00{}\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00JUCEPrivateData' \
+    > "$out/seeds/wrapper/vst3-trailer"
+printf '\x013.AAAA' > "$out/seeds/wrapper/lv2-text"
+printf '\x012147483647.AAAA' > "$out/seeds/wrapper/lv2-huge"
 
 status=0
 run_target() {
@@ -78,4 +85,6 @@ run_target() {
 run_target RestoreSavedStateFuzzer "$out/corpus/documents" "$out/seeds/documents" \
     -dict="$repo/tests/fuzz/restore.dict" -max_len=16384
 run_target ResidualFlacFuzzer "$out/corpus/streams" "$out/seeds/streams" -max_len=16384
+run_target WrapperStateFuzzer "$out/corpus/wrapper" "$out/seeds/wrapper" \
+    -dict="$repo/tests/fuzz/wrapper.dict" -max_len=16384
 exit "$status"
