@@ -44,7 +44,8 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The single program is the Init patch; hosts and validators list it by this name.
+    const juce::String getProgramName(int) override { return ostrel::kInitPatchName; }
     void changeProgramName(int, const juce::String&) override {}
 
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;

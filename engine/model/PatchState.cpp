@@ -67,7 +67,7 @@ void PatchState::resetToDefault()
     residual.sampleCount = 0;
     residual.sampleRate = 0;
     residual.contentHash.fill(0);
-    name = "Init 808";
+    name = kInitPatchName;
     for (std::size_t i = 0; i < kParameterCount; ++i)
         parameters[i] = kDescriptors[i].defaultValue;
     setDefaultCurves(*this);

@@ -80,6 +80,7 @@ struct ResidualAudio
 
 inline constexpr std::uint32_t kPatchSchemaVersion = 3;
 inline constexpr std::uint64_t kDefaultRandomSeed = 134765079;
+inline constexpr const char* kInitPatchName = "Init 808";
 
 // Provenance values: how a patch reached the current schema.
 inline constexpr std::uint8_t kProvenanceVerified = 0;

@@ -49,9 +49,10 @@ TEST(Lv2Description, ChoiceScalePointsAreTheExchangedIndicesWithTheirLabels)
         ++discreteCount;
         const auto entry = entryOf(ttl, row);
         ASSERT_TRUE(entry.isNotEmpty()) << row.key;
-        EXPECT_EQ(valueAfter(entry, "lv2:minimum"), "0") << row.key;
-        EXPECT_EQ(valueAfter(entry, "lv2:maximum").trim(), juce::String(row.steps - 1)) << row.key;
-        EXPECT_EQ(valueAfter(entry, "lv2:default"), juce::String(ostrel::defaultChoiceIndex(row))) << row.key;
+        EXPECT_EQ(valueAfter(entry, "lv2:minimum"), "0.0") << row.key;
+        EXPECT_EQ(valueAfter(entry, "lv2:maximum").trim(), juce::String(row.steps - 1) + ".0") << row.key;
+        EXPECT_EQ(valueAfter(entry, "lv2:default"), juce::String(ostrel::defaultChoiceIndex(row)) + ".0")
+            << row.key;
 
         const auto labels = gravlox::choiceLabels(row.key);
         auto rest = entry.fromFirstOccurrenceOf("lv2:scalePoint", false, false);
@@ -104,6 +105,27 @@ TEST(Lv2Description, TheSidechainInputIsNotOptional)
         ASSERT_TRUE(port.isNotEmpty()) << symbol;
         EXPECT_FALSE(port.contains("connectionOptional")) << symbol;
     }
+}
+
+// What LV2 validators check: float literals for float ranges, a licence, a one-line
+// description and a named preset.
+TEST(Lv2Description, FloatRangesLicenceAndNamedPreset)
+{
+    const auto ttl = description();
+    for (const auto& row : ostrel::kDescriptors)
+    {
+        const auto entry = entryOf(ttl, row);
+        for (const auto property : {"lv2:minimum", "lv2:maximum", "lv2:default"})
+            EXPECT_TRUE(valueAfter(entry, property).containsChar('.')) << row.key << " " << property;
+    }
+    const auto plugin = ttl.fromFirstOccurrenceOf("\n<" GRAVLOX_LV2_URI ">\n", false, false)
+                            .upToFirstOccurrenceOf("\n\n", false, false);
+    EXPECT_TRUE(plugin.contains("\tdoap:shortdesc \"808-style bass and kick synthesizer\" ;\n")) << plugin;
+    EXPECT_TRUE(plugin.contains("\tdoap:license <http://spdx.org/licenses/GPL-3.0-only> ;\n")) << plugin;
+
+    const auto manifest = juce::File(GRAVLOX_LV2_BUNDLE).getChildFile("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE(manifest.contains("a pset:Preset")) << manifest;
+    EXPECT_TRUE(manifest.contains("rdfs:label \"Init 808\" ;")) << manifest;
 }
 
 } // namespace

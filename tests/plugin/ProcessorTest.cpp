@@ -94,7 +94,7 @@ TEST_F(ProcessorTest, FixedAnswers)
     EXPECT_EQ(processor->getTailLengthSeconds(), 12.0);
     EXPECT_EQ(processor->getNumPrograms(), 1);
     EXPECT_EQ(processor->getCurrentProgram(), 0);
-    EXPECT_TRUE(processor->getProgramName(0).isEmpty());
+    EXPECT_EQ(processor->getProgramName(0), "Init 808");
     EXPECT_TRUE(processor->hasEditor());
 }
 

@@ -1,5 +1,8 @@
-// Build step for the LV2 bundle: corrects the scale-point values of the generated dsp.ttl
-// in place (see ScalePointRewrite.h). Usage: gravlox_lv2_scale_points <path to dsp.ttl>
+// Build step for the LV2 bundle: corrects the generated dsp.ttl in place: scale-point values
+// (ScalePointRewrite.h), float literals for parameter ranges, and the plug-in's licence and
+// one-line description (DescriptionRewrite.h).
+// Usage: gravlox_lv2_description <dsp.ttl> <plug-in URI> <licence URI> <short description>
+#include "plugin/lv2/DescriptionRewrite.h"
 #include "plugin/lv2/ScalePointRewrite.h"
 
 #include <fstream>
@@ -9,9 +12,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 5)
     {
-        std::cerr << "usage: gravlox_lv2_scale_points <dsp.ttl>\n";
+        std::cerr << "usage: gravlox_lv2_description <dsp.ttl> <plug-in URI> <licence URI> <short description>\n";
         return 2;
     }
 
@@ -26,7 +29,9 @@ int main(int argc, char** argv)
         original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    const auto rewritten = gravlox::lv2::rewriteScalePointValues(original);
+    auto rewritten = gravlox::lv2::rewriteScalePointValues(original);
+    rewritten = gravlox::lv2::writeFloatRanges(rewritten);
+    rewritten = gravlox::lv2::addLicenseAndShortDescription(rewritten, argv[2], argv[3], argv[4]);
     if (rewritten == original)
         return 0;
 
