@@ -43,6 +43,22 @@ void setError(juce::String* error, const char* text)
         *error = juce::String::fromUTF8(text);
 }
 
+// A choice parameter holds only its choices. A patch value between two of them (the default
+// "synth.tune" is one) becomes the choice the host parameter takes, so that the engine, the host
+// and the next save hear and hold the same value from the first block, whatever the
+// parameter held before. Values on a choice come back unchanged.
+void holdChoicesOnTheirSteps(const GravloxProcessor& processor, ostrel::PatchState& patch)
+{
+    for (const auto& row : ostrel::kDescriptors)
+    {
+        if (!row.discrete)
+            continue;
+        const auto& parameter = processor.parameter(row.id);
+        float& value = patch.parameters[ostrel::parameterIndex(row.id)];
+        value = parameter.convertTo0to1(parameter.convertFrom0to1(value));
+    }
+}
+
 } // namespace
 
 std::string GravloxProcessor::retainedMessage(const RetainedFailedHostState& retained)
@@ -163,14 +179,17 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
     patchGeneration = gravlox::nextGeneration(patchGeneration);
     const std::uint32_t generation = patchGeneration;
 
+    currentPatch = state;
+    holdChoicesOnTheirSteps(*this, currentPatch);
+    const auto values = currentPatch.parameters;
+
     // Fill the slot this side owns completely, then publish it with one exchange; the slot
     // that comes back is one the audio thread has let go of.
     auto& slot = realtimeSlots[writeSlot];
-    ostrel::copyRealtimePatchState(state, slot.state);
+    ostrel::copyRealtimePatchState(currentPatch, slot.state);
     slot.generation = generation;
     writeSlot = sharedSlot.exchange(writeSlot | kFreshSlotBit, std::memory_order_acq_rel) & 3u;
 
-    currentPatch = state;
     parameterGeneration.store(generation, std::memory_order_release);
 
     if (notifyHost)
@@ -183,7 +202,7 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
             if (stateRevision != revision)
                 break;
             const auto index = ostrel::parameterIndex(row.id);
-            const float value = state.parameters[index];
+            const float value = values[index];
             const gravlox::ScopedStateParameterNotification notification({this, index, value, generation});
             parameter(row.id).setValueNotifyingHost(value);
         }

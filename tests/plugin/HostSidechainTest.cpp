@@ -1,7 +1,9 @@
 // The same project sounds the same through the built VST3 and LV2. The LV2 always connects its
 // sidechain port (usually to silence), the VST3 leaves its sidechain off unless a host routes
 // something to it; a port that carries nothing must not change the sound, while a signal
-// routed to it triggers notes and keys the compressor in both formats.
+// routed to it triggers notes and keys the compressor in both formats. The framework's LV2
+// host also saves and restores the plug-in's state on every preparation, so a restored
+// document must sound as it does after a save and a restore.
 #include "support/HostedRender.h"
 
 #include "model/ParameterCatalogue.h"
@@ -13,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,11 +90,32 @@ struct NamedPatch
     std::string document; // empty: the plug-in's own default patch
 };
 
-// The default patch, the first factory preset of each compressor mode, and the preset that
-// squeezes hardest.
+// The default patch document with values of its own: choices between their steps as the
+// default holds "synth.tune", or continuous values moved.
+std::string defaultDocumentWith(std::initializer_list<std::pair<ostrel::ParameterId, float>> values)
+{
+    auto patch = ostrel::PatchState::makeDefault();
+    for (const auto& [id, value] : values)
+        patch.parameters[ostrel::parameterIndex(id)] = value;
+    return ostrel::serializeState(patch);
+}
+
+// The plug-in's own default, the default patch document, documents with values of their own,
+// the first factory preset of each compressor mode, and the preset that squeezes hardest.
 std::vector<NamedPatch> patchesToCompare()
 {
-    std::vector<NamedPatch> patches{{"default", {}}};
+    using P = ostrel::ParameterId;
+    std::vector<NamedPatch> patches{
+        {"plug-in default", {}},
+        {"default document", defaultDocumentWith({})},
+        {"choices between steps",
+         defaultDocumentWith({{P::SynthTune, 0.37f}, {P::SynthMode, 0.8f}, {P::TapeSpeed, 0.3f},
+                              {P::DynamicsMode, 0.6f}, {P::OutputLimiter, 0.7f}})},
+        {"continuous values moved",
+         defaultDocumentWith({{P::SynthFine, 0.61f}, {P::SynthLength, 0.9f}, {P::SynthPunch, 0.2f},
+                              {P::DynamicsAmount, 0.85f}, {P::TapeWow, 0.3f}, {P::ToneDrive, 0.7f},
+                              {P::OutputLevel, 0.5f}})},
+    };
     const auto modeOf = [](const ostrel::PatchState& patch) {
         return std::lround(patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::DynamicsMode)] *
                            2.0f);

@@ -14,10 +14,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -218,17 +222,81 @@ TEST_F(HostStateTest, ASubmissionAdvancesTheCountersAndReachesTheHostParameters)
     EXPECT_TRUE(processor->snapshotForExport() == *patch);
 }
 
-// A choice value between two steps (as the default patch holds "synth.tune") restores to
-// the step the host parameter takes, and is saved as that step.
-TEST_F(HostStateTest, AChoiceValueBetweenStepsIsSavedAsTheHostsStep)
+// The left channel of the first blocks of a note.
+std::vector<float> samplesOfANote(GravloxProcessor& p)
 {
-    const auto raw = PatchState::makeDefault();
-    const auto tune = ostrel::parameterIndex(ParameterId::SynthTune);
-    ASSERT_NE(raw.parameters[tune], onHostSteps(raw)->parameters[tune]);
-    restore(ostrel::serializeState(raw));
+    constexpr int kBlock = 512;
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    std::vector<float> samples;
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)), 0);
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        samples.insert(samples.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
+    }
+    return samples;
+}
 
-    EXPECT_EQ(savedPatch()->parameters[tune], onHostSteps(raw)->parameters[tune]);
-    EXPECT_TRUE(processor->snapshotForExport() == *onHostSteps(raw));
+// The first sample at which two renders differ; -1 if none.
+std::ptrdiff_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const auto parted = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return parted.first == a.end() && parted.second == b.end() ? -1 : parted.first - a.begin();
+}
+
+// A choice value between two steps (as the default patch holds "synth.tune") restores to the
+// step the host parameter takes: it is saved as that step and sounds as that step from the
+// first sample, whatever the processor held before. The reference is a fresh processor that
+// restores the document with its choices on their steps.
+TEST_F(HostStateTest, AChoiceValueBetweenStepsRestoresAsTheHostsStepWhateverCameBefore)
+{
+    const auto index = [](ParameterId id) { return ostrel::parameterIndex(id); };
+    auto moreBetweenSteps = std::make_unique<PatchState>(PatchState::makeDefault());
+    moreBetweenSteps->parameters[index(ParameterId::SynthMode)] = 0.8f;    // 1.6 of 0..2
+    moreBetweenSteps->parameters[index(ParameterId::TapeSpeed)] = 0.3f;    // 0.6 of 0..2
+    moreBetweenSteps->parameters[index(ParameterId::DynamicsMode)] = 0.6f; // 1.2 of 0..2
+    const std::pair<const char*, const PatchState*> documents[] = {
+        {"the default patch", nullptr}, {"more choices between steps", moreBetweenSteps.get()}};
+
+    for (const auto& [documentName, patch] : documents)
+    {
+        const PatchState raw = patch != nullptr ? *patch : PatchState::makeDefault();
+        ASSERT_NE(raw.parameters[index(ParameterId::SynthTune)],
+                  onHostSteps(raw)->parameters[index(ParameterId::SynthTune)]);
+        const std::string document = ostrel::serializeState(raw);
+
+        GravloxProcessor reference;
+        reference.prepareToPlay(48000.0, 512);
+        restore(reference, ostrel::serializeState(*onHostSteps(raw)));
+        const auto expected = samplesOfANote(reference);
+
+        const std::pair<const char*, std::function<void()>> histories[] = {
+            {"nothing", [] {}},
+            {"the same document", [&] { restore(document); }},
+            {"a factory preset", [&] { restore(ostrel::serializeState(*preset(12))); }},
+            {"Init chosen in the editor", [&] { ASSERT_TRUE(submit(PatchState::makeDefault(), nullptr, true, true)); }},
+            {"the host moving choices",
+             [&]
+             {
+                 setFromHost(ParameterId::SynthTune, 30.0f);
+                 setFromHost(ParameterId::TapeSpeed, 2.0f);
+             }},
+        };
+        for (const auto& [historyName, history] : histories)
+        {
+            SCOPED_TRACE(std::string(documentName) + " after " + historyName);
+            processor = std::make_unique<GravloxProcessor>();
+            processor->prepareToPlay(48000.0, 512);
+            history();
+            restore(document);
+
+            EXPECT_TRUE(*savedPatch() == *onHostSteps(raw));
+            EXPECT_EQ(firstDifference(samplesOfANote(*processor), expected), -1);
+        }
+    }
 }
 
 TEST_F(HostStateTest, AnEditWithoutHostNotificationLeavesTheHostParametersAlone)
