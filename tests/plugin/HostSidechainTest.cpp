@@ -108,13 +108,18 @@ std::vector<NamedPatch> patchesToCompare()
     std::vector<NamedPatch> patches{
         {"plug-in default", {}},
         {"default document", defaultDocumentWith({})},
-        {"choices between steps",
-         defaultDocumentWith({{P::SynthTune, 0.37f}, {P::SynthMode, 0.8f}, {P::TapeSpeed, 0.3f},
-                              {P::DynamicsMode, 0.6f}, {P::OutputLimiter, 0.7f}})},
-        {"continuous values moved",
-         defaultDocumentWith({{P::SynthFine, 0.61f}, {P::SynthLength, 0.9f}, {P::SynthPunch, 0.2f},
-                              {P::DynamicsAmount, 0.85f}, {P::TapeWow, 0.3f}, {P::ToneDrive, 0.7f},
-                              {P::OutputLevel, 0.5f}})},
+        {"choices between steps", defaultDocumentWith({{P::SynthTune, 0.37f},
+                                                       {P::SynthMode, 0.8f},
+                                                       {P::TapeSpeed, 0.3f},
+                                                       {P::DynamicsMode, 0.6f},
+                                                       {P::OutputLimiter, 0.7f}})},
+        {"continuous values moved", defaultDocumentWith({{P::SynthFine, 0.61f},
+                                                         {P::SynthLength, 0.9f},
+                                                         {P::SynthPunch, 0.2f},
+                                                         {P::DynamicsAmount, 0.85f},
+                                                         {P::TapeWow, 0.3f},
+                                                         {P::ToneDrive, 0.7f},
+                                                         {P::OutputLevel, 0.5f}})},
     };
     const auto modeOf = [](const ostrel::PatchState& patch) {
         return std::lround(patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::DynamicsMode)] *

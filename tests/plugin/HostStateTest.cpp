@@ -254,16 +254,17 @@ std::ptrdiff_t firstDifference(const std::vector<float>& a, const std::vector<fl
 TEST_F(HostStateTest, AChoiceValueBetweenStepsRestoresAsTheHostsStepWhateverCameBefore)
 {
     const auto index = [](ParameterId id) { return ostrel::parameterIndex(id); };
-    auto moreBetweenSteps = std::make_unique<PatchState>(PatchState::makeDefault());
-    moreBetweenSteps->parameters[index(ParameterId::SynthMode)] = 0.8f;    // 1.6 of 0..2
-    moreBetweenSteps->parameters[index(ParameterId::TapeSpeed)] = 0.3f;    // 0.6 of 0..2
-    moreBetweenSteps->parameters[index(ParameterId::DynamicsMode)] = 0.6f; // 1.2 of 0..2
-    const std::pair<const char*, const PatchState*> documents[] = {
-        {"the default patch", nullptr}, {"more choices between steps", moreBetweenSteps.get()}};
+    std::vector<std::pair<const char*, std::unique_ptr<PatchState>>> documents;
+    documents.emplace_back("the default patch", std::make_unique<PatchState>(PatchState::makeDefault()));
+    auto more = std::make_unique<PatchState>(PatchState::makeDefault());
+    more->parameters[index(ParameterId::SynthMode)] = 0.8f;    // 1.6 of 0..2
+    more->parameters[index(ParameterId::TapeSpeed)] = 0.3f;    // 0.6 of 0..2
+    more->parameters[index(ParameterId::DynamicsMode)] = 0.6f; // 1.2 of 0..2
+    documents.emplace_back("more choices between steps", std::move(more));
 
     for (const auto& [documentName, patch] : documents)
     {
-        const PatchState raw = patch != nullptr ? *patch : PatchState::makeDefault();
+        const PatchState& raw = *patch;
         ASSERT_NE(raw.parameters[index(ParameterId::SynthTune)],
                   onHostSteps(raw)->parameters[index(ParameterId::SynthTune)]);
         const std::string document = ostrel::serializeState(raw);
@@ -277,7 +278,8 @@ TEST_F(HostStateTest, AChoiceValueBetweenStepsRestoresAsTheHostsStepWhateverCame
             {"nothing", [] {}},
             {"the same document", [&] { restore(document); }},
             {"a factory preset", [&] { restore(ostrel::serializeState(*preset(12))); }},
-            {"Init chosen in the editor", [&] { ASSERT_TRUE(submit(PatchState::makeDefault(), nullptr, true, true)); }},
+            {"Init chosen in the editor",
+             [&] { ASSERT_TRUE(submit(PatchState::makeDefault(), nullptr, true, true)); }},
             {"the host moving choices",
              [&]
              {
