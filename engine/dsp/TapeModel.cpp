@@ -1,7 +1,6 @@
 #include "dsp/TapeModel.h"
 
 #include "dsp/DspMath.h"
-#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -13,7 +12,9 @@ namespace
 
 constexpr float kTwoPi = 6.2831855f;
 
-// Langevin function coth(z) - 1/z, by its series near 0.
+// Langevin function coth(z) - 1/z, by its series near 0. The library tanh stays here: the two terms
+// nearly cancel for small z, so the result follows tanh's last bits, and an approximation a few
+// units off in the last place moves the hysteresis well beyond the other stages' rounding.
 float langevin(float z) noexcept
 {
     if (std::fabs(z) < 0.001f)
