@@ -1,11 +1,14 @@
 #include "OutputFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace ostrel::cli
 {
@@ -52,50 +55,151 @@ bool fillAndClose(int descriptor, std::span<const std::uint8_t> bytes)
     return written && closed;
 }
 
-// O_EXCL makes "never overwrite" hold even against a file created after the check.
-bool writeNewFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error)
+// "." + the file's name + `kind` + a number unique to this process.
+std::filesystem::path besideName(const std::filesystem::path& file, const char* kind)
 {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-    {
-        if (errno == EEXIST)
-            return fail(error, describe(file) + " already exists (--overwrite replaces it)");
-        return fail(error, "cannot write " + describe(file) + ": " + std::strerror(errno));
-    }
-    if (!fillAndClose(descriptor, bytes))
-    {
-        const int savedErrno = errno;
-        ::unlink(file.c_str()); // ours: created above
-        return fail(error, "cannot write " + describe(file) + ": " + std::strerror(savedErrno));
-    }
-    return true;
+    static std::atomic<unsigned> counter{0};
+    std::string name = ".";
+    name.append(file.filename().string()).append(kind).append(std::to_string(::getpid()));
+    name.append("-").append(std::to_string(counter++));
+    return file.parent_path() / name;
 }
 
-// A temporary file beside the existing one, given its permissions and renamed over it once
-// complete, so the old file stays intact until the new one is whole.
-bool replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error)
+// A new file beside `file` with a name of its own, created
+// with the usual permissions; -1 with errno set when it cannot be created.
+int createBeside(const std::filesystem::path& file, const char* kind, std::filesystem::path& created)
 {
-    struct stat existing
+    for (int attempt = 0; attempt < 100; ++attempt)
     {
-    };
-    if (::stat(file.c_str(), &existing) != 0)
-        return writeNewFile(file, bytes, error);
-
-    std::string temporary = file.string() + ".partial-XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        return fail(error, "cannot write " + describe(file) + ": " + std::strerror(errno));
-    ::fchmod(descriptor, existing.st_mode & 07777);
-    if (!fillAndClose(descriptor, bytes) || ::rename(temporary.c_str(), file.c_str()) != 0)
-    {
-        const int savedErrno = errno;
-        ::unlink(temporary.c_str());
-        return fail(error, "cannot write " + describe(file) + ": " + std::strerror(savedErrno));
+        created = besideName(file, kind);
+        const int descriptor = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
     }
-    return true;
+    return -1;
+}
+
+// A second name for the file that `file` names now, so that it can be put back.
+bool keepPrevious(const std::filesystem::path& file, std::filesystem::path& previous)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        previous = besideName(file, ".previous-");
+        if (::link(file.c_str(), previous.c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 } // namespace
+
+OutputFileSet::~OutputFileSet()
+{
+    removeTemporaries();
+}
+
+void OutputFileSet::removeTemporaries()
+{
+    for (const Pending& p : pending)
+        ::unlink(p.temporary.c_str());
+    pending.clear();
+}
+
+bool OutputFileSet::add(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error)
+{
+    std::filesystem::path temporary;
+    const int descriptor = createBeside(file, ".partial-", temporary);
+    bool written = descriptor >= 0;
+    if (written)
+    {
+        struct stat existing
+        {
+        };
+        if (overwrite && ::stat(file.c_str(), &existing) == 0)
+            ::fchmod(descriptor, existing.st_mode & 07777);
+        written = fillAndClose(descriptor, bytes);
+        if (!written)
+        {
+            const int savedErrno = errno;
+            ::unlink(temporary.c_str());
+            errno = savedErrno;
+        }
+    }
+    if (!written)
+    {
+        std::string message = "cannot write " + describe(file) + ": " + std::strerror(errno);
+        if (!pending.empty())
+            message += "; the files of this set written before it were removed";
+        removeTemporaries();
+        return fail(error, std::move(message));
+    }
+    pending.push_back({file, temporary});
+    return true;
+}
+
+bool OutputFileSet::commit(std::vector<std::filesystem::path>& written, std::string* error)
+{
+    std::vector<std::filesystem::path> created;                                   // new files in place
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> replaced; // file, its previous
+    std::string message;
+    for (const Pending& p : pending)
+    {
+        if (!overwrite)
+        {
+            // link() refuses an existing name, even one created a moment ago.
+            if (::link(p.temporary.c_str(), p.file.c_str()) != 0)
+            {
+                message = errno == EEXIST ? describe(p.file) + " already exists (--overwrite replaces it)"
+                                          : "cannot write " + describe(p.file) + ": " + std::strerror(errno);
+                break;
+            }
+            ::unlink(p.temporary.c_str());
+            created.push_back(p.file);
+            continue;
+        }
+        std::filesystem::path previous;
+        const bool kept = keepPrevious(p.file, previous);
+        if (!kept && errno != ENOENT)
+        {
+            message = "cannot replace " + describe(p.file) + ": " + std::strerror(errno);
+            break;
+        }
+        if (::rename(p.temporary.c_str(), p.file.c_str()) != 0)
+        {
+            message = "cannot write " + describe(p.file) + ": " + std::strerror(errno);
+            if (kept)
+                ::unlink(previous.c_str());
+            break;
+        }
+        if (kept)
+            replaced.emplace_back(p.file, previous);
+        else
+            created.push_back(p.file);
+    }
+
+    if (message.empty())
+    {
+        for (const auto& [file, previous] : replaced)
+            ::unlink(previous.c_str());
+        for (const Pending& p : pending)
+            written.push_back(p.file);
+        pending.clear();
+        return true;
+    }
+
+    // Undo: what this set created goes, what it replaced comes back.
+    for (const auto& file : created)
+        ::unlink(file.c_str());
+    for (const auto& [file, previous] : replaced)
+        ::rename(previous.c_str(), file.c_str());
+    removeTemporaries();
+    if (!created.empty() || !replaced.empty())
+        message += "; the files of this set already in place were removed or put back";
+    return fail(error, std::move(message));
+}
+
 
 std::string stemFileName(std::string_view stemName, WaveEncoding encoding)
 {
@@ -131,12 +235,6 @@ bool checkWritable(const std::filesystem::path& file, bool overwrite, std::strin
     if (!overwrite)
         return fail(error, describe(file) + " already exists (--overwrite replaces it)");
     return true;
-}
-
-bool writeOutputFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, bool overwrite,
-                     std::string* error)
-{
-    return overwrite ? replaceFile(file, bytes, error) : writeNewFile(file, bytes, error);
 }
 
 } // namespace ostrel::cli

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::cli
 {
@@ -26,9 +27,34 @@ bool createOutputFolder(const std::filesystem::path& folder, std::string* error)
 // Refuses a file that exists already unless overwriting was asked for.
 bool checkWritable(const std::filesystem::path& file, bool overwrite, std::string* error);
 
-// Writes the whole file or nothing: a failed write leaves no partial file behind. Without
-// `overwrite` an existing file is never replaced, even one that appeared a moment ago.
-bool writeOutputFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, bool overwrite,
-                     std::string* error);
+// The files of one export (the stems, the MIDI file), written all or none. Each file is first
+// written whole to a temporary file in its own folder; commit() moves them all into place.
+// When any step fails, every file this set created is removed again (temporary or moved) and
+// the error says so; files replaced with `overwrite` are put back. Without `overwrite` an
+// existing file is never replaced, even one that appeared a moment ago; with it, such a file
+// is replaced too.
+class OutputFileSet
+{
+  public:
+    explicit OutputFileSet(bool replaceExisting) : overwrite(replaceExisting) {}
+    ~OutputFileSet();
+    OutputFileSet(const OutputFileSet&) = delete;
+    OutputFileSet& operator=(const OutputFileSet&) = delete;
+
+    bool add(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error);
+    // The moved files are appended to `written` in the order they were added.
+    bool commit(std::vector<std::filesystem::path>& written, std::string* error);
+
+  private:
+    struct Pending
+    {
+        std::filesystem::path file;
+        std::filesystem::path temporary;
+    };
+    void removeTemporaries();
+
+    bool overwrite;
+    std::vector<Pending> pending;
+};
 
 } // namespace ostrel::cli

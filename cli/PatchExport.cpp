@@ -27,7 +27,7 @@ float parameter(const PatchState& patch, ParameterId id)
 }
 
 bool writeStems(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                std::vector<std::filesystem::path>& written, std::string& notice, std::string* error)
+                OutputFileSet& files, std::string& notice, std::string* error)
 {
     const RenderSettings& settings = options.render;
     auto request = std::make_unique<OfflineRenderRequest>();
@@ -55,23 +55,19 @@ bool writeStems(const PatchState& patch, const Options& options, const std::file
             encodeStereoWave(*samples[stem], stems.sampleRate, settings.encoding);
         if (bytes.empty())
             return fail(error, "cannot encode " + file.string() + " as WAV");
-        if (!writeOutputFile(file, bytes, options.overwrite, error))
+        if (!files.add(file, bytes, error))
             return false;
-        written.push_back(file);
     }
     notice = pcm24ClipNote(clipped);
     return true;
 }
 
 bool writePattern(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                  std::vector<std::filesystem::path>& written, std::string* error)
+                  OutputFileSet& files, std::string* error)
 {
     const std::filesystem::path file = folder / patternFileName();
     const std::vector<std::uint8_t> bytes = encodePatternMidi(patternAsPlayed(patch), options.render.tempo);
-    if (!writeOutputFile(file, bytes, options.overwrite, error))
-        return false;
-    written.push_back(file);
-    return true;
+    return files.add(file, bytes, error);
 }
 
 } // namespace
@@ -108,11 +104,13 @@ bool exportPatch(const PatchState& patch, const Options& options, const std::fil
             return false;
     }
     notice.clear();
-    if (options.writeStems && !writeStems(patch, options, folder, written, notice, error))
+    // The stems and the MIDI file are one set: all of them are written, or none.
+    OutputFileSet files(options.overwrite);
+    if (options.writeStems && !writeStems(patch, options, folder, files, notice, error))
         return false;
-    if (options.writeMidi && !writePattern(patch, options, folder, written, error))
+    if (options.writeMidi && !writePattern(patch, options, folder, files, error))
         return false;
-    return true;
+    return files.commit(written, error);
 }
 
 } // namespace ostrel::cli
