@@ -2,7 +2,9 @@
 # Builds and runs the whole test suite:
 #   1. Release build of everything (engine, plug-in, tools, tests, benchmarks) and its tests,
 #      including the host tests that load the built VST3 and LV2 binaries;
-#   2. the engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+#      plug-in's in-process tests and the host tests of the built VST3 and LV2 binaries under
+#      the same sanitizers;
 #   3. tests labelled "tsan" under ThreadSanitizer, when there are any;
 #   4. the fuzzers' smoke run (tests/fuzz/run.sh), when there is one.
 set -euo pipefail
@@ -60,6 +62,18 @@ configure_and_build "$builds/asan" -DGRAVLOX_SANITIZE=address,undefined \
     -DGRAVLOX_BUILD_PLUGIN=OFF -DGRAVLOX_BUILD_BENCH=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_ctest "$builds/asan" "$logs/asan.log" || overall=1
+
+# The plug-in under the same sanitizers: its in-process tests, and the VST3 and LV2 binaries
+# as the host tests load them (damaged host state goes through the framework's wrappers
+# there). Only these targets are built: the rest of the plug-in adds build time, not checks.
+# Tests of targets not built here are registered as "<target>_NOT_BUILT" and skipped.
+asan_plugin_targets=(plugin_tests plugin_host_tests)
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: the plug-in and its host tests"
+cmake -S "$root" -B "$builds/asan-plugin" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGRAVLOX_SANITIZE=address,undefined -DGRAVLOX_BUILD_PLUGIN=ON -DGRAVLOX_BUILD_BENCH=OFF
+cmake --build "$builds/asan-plugin" -j "$jobs" --target "${asan_plugin_targets[@]}"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_ctest "$builds/asan-plugin" "$logs/asan-plugin.log" -E '_NOT_BUILT$' || overall=1
 
 # --- ThreadSanitizer stage -------------------------------------------------------------
 # Runs the tests labelled "tsan" (for example through gtest_discover_tests(... PROPERTIES

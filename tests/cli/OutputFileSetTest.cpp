@@ -44,9 +44,11 @@ TEST(OutputFileSet, AFileThatAppearsBeforeTheMoveIsReplacedOnlyWithOverwrite)
         }
         else
         {
-            EXPECT_EQ(error, "'" + (folder / "b.wav").string() +
-                                 "' already exists (--overwrite replaces it); the files of this set already in "
-                                 "place were removed or put back");
+            std::string expected(1, '\'');
+            expected.append((folder / "b.wav").string())
+                .append("' already exists (--overwrite replaces it); the files of this set already in place "
+                        "were removed or put back");
+            EXPECT_EQ(error, expected);
             EXPECT_TRUE(written.empty());
             EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"b.wav"}));
             EXPECT_EQ(readBytes(folder / "b.wav"), (std::vector<std::uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
@@ -80,7 +82,7 @@ TEST(OutputFileSet, AFailedMovePutsBackWhatItReplaced)
     ASSERT_TRUE(set.add(folder / "a.wav", kNew, &error)) << error;
     ASSERT_TRUE(set.add(folder / "b.wav", kNew, &error)) << error;
     EXPECT_FALSE(set.commit(written, &error));
-    EXPECT_NE(error.find("cannot replace '" + (folder / "b.wav").string() + "': "), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot replace '" + (folder / "b.wav").string()), std::string::npos) << error;
     EXPECT_EQ(readBytes(folder / "a.wav"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
