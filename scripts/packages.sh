@@ -13,7 +13,7 @@ GRAVLOX_BUILD_PACKAGES=(
 GRAVLOX_TEST_PACKAGES=(
     lilv-utils xvfb xauth x11-utils xdotool imagemagick
     clang libclang-rt-14-dev
-    flac sox sndfile-programs python3 python3-mido locales
+    flac sox sndfile-programs python3 python3-mido locales libx11-dev
 )
 
 # gravlox_install_packages PACKAGE...: installs what is missing (apt-get, with sudo when

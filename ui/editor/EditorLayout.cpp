@@ -70,6 +70,7 @@ void GravloxEditor::resized()
     const juce::Rectangle<int> body(kMargin, f.bodyTop, f.contentWidth, std::max(f.bodyHeight, 0));
     layoutMakePage(body);
     layoutSculptPage(body);
+    layoutExportPage(body);
     layoutFooter(getWidth(), getHeight());
 }
 
@@ -203,6 +204,9 @@ void GravloxEditor::paint(juce::Graphics& g)
     g.setFont(theme::font(12.5f, false));
     g.drawText(kPageBlurbs[static_cast<size_t>(currentPage)], 514, f.headerHeight, std::max(cw - 492, 0),
                f.tabHeight, juce::Justification::centredRight, true);
+
+    if (currentPage == kExportPage)
+        paintExportCards(g, {kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0)});
 
     g.setColour(theme::dim);
     g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));

@@ -34,6 +34,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     buildHeader();
     buildMakePage();
     buildSculptPage();
+    buildExportPage();
     buildFooter();
 
     setLookAndFeel(&lookAndFeel);
@@ -186,6 +187,7 @@ void GravloxEditor::selectPage(int page)
         tab.setVisible(sculpt);
     for (auto& [tab, panel] : sectionPanels)
         panel->setVisible(sculpt && tab == sculptSection);
+    showExportPage(currentPage == kExportPage);
 
     resized();
     repaint();
@@ -289,6 +291,7 @@ void GravloxEditor::refreshSoundStatus()
         waveformPreview.repaint();
     }
     waveformPreview.setEnabled(!status.stateRetained);
+    applyExportButtonsEnabled(status.stateRetained);
 }
 
 bool GravloxEditor::keyStateChanged(bool)

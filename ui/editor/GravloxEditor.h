@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/WaveEncoder.h"
+#include "ui/controls/FileDragChip.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/LookAndFeel.h"
 #include "ui/controls/ParameterKnob.h"
@@ -17,6 +19,12 @@
 #include <vector>
 
 class GravloxProcessor;
+
+namespace gravlox
+{
+struct ExportOutcome;
+struct ExportStart;
+} // namespace gravlox
 
 // The plug-in's window: a header shared by all pages (preset block, output meter, page tabs),
 // the MAKE, SCULPT, SEQUENCE and EXPORT pages, and a footer of audition pads.
@@ -77,16 +85,29 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void buildMakePage();
     void buildSculptPage();
     void buildFooter();
+    void buildExportPage();
     void padStateChanged(int pad);
     void sendAudition(int pad, bool on);
     void updateMeter();
     void takeFocusOnceShown();
 
+    // EXPORT page (ExportPage.cpp).
+    void exportAudio(ostrel::WaveEncoding encoding);
+    void exportMidi();
+    void beginExport(const gravlox::ExportStart& start);
+    void finishExport(const gravlox::ExportOutcome& outcome);
+    void showExportedFiles();
+    // Buttons enabled exactly when no export runs and no unread state is retained.
+    void applyExportButtonsEnabled(bool stateRetained);
+    void showExportPage(bool shown);
+
     // Layout of each region, in resized(); `body` is the page area between tabs and footer.
     void layoutHeader(int width, int height);
     void layoutMakePage(juce::Rectangle<int> body);
     void layoutSculptPage(juce::Rectangle<int> body);
+    void layoutExportPage(juce::Rectangle<int> body);
     void layoutFooter(int width, int height);
+    void paintExportCards(juce::Graphics& g, juce::Rectangle<int> body);
 
     GravloxProcessor& processor;
 
@@ -111,6 +132,15 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // SCULPT page: tabs and the section panels, each with the tab that shows it.
     std::array<juce::TextButton, gravlox::editor::kSculptTabCount> sculptTabs;
     std::vector<std::pair<int, std::unique_ptr<gravlox::SectionPanel>>> sectionPanels;
+
+    // EXPORT page.
+    juce::Label exportStatusLabel;
+    juce::TextButton renderFloatButton;
+    juce::TextButton renderPcmButton;
+    juce::TextButton exportMidiButton;
+    gravlox::FileDragChip exportChip;
+    juce::TextButton showFilesButton;
+    bool exportBusy = false;
 
     // Footer, all pages.
     std::vector<std::unique_ptr<NotePad>> notePads;

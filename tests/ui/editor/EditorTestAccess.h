@@ -38,5 +38,22 @@ struct GravloxEditorTestAccess
     static juce::Component& outputCaption(GravloxEditor& e) { return e.outputCaption; }
     static juce::TooltipWindow& tooltips(GravloxEditor& e) { return e.tooltipWindow; }
     static std::uint64_t previewRequests(const GravloxEditor& e) { return e.previewRequests; }
+    struct ExportPage
+    {
+        juce::Label& status;
+        juce::TextButton& renderFloat;
+        juce::TextButton& renderPcm;
+        juce::TextButton& exportMidi;
+        gravlox::FileDragChip& chip;
+        juce::TextButton& showFiles;
+    };
+    static ExportPage exportPage(GravloxEditor& e)
+    {
+        return {e.exportStatusLabel, e.renderFloatButton, e.renderPcmButton,
+                e.exportMidiButton,  e.exportChip,        e.showFilesButton};
+    }
+    static void exportAudio(GravloxEditor& e, ostrel::WaveEncoding encoding) { e.exportAudio(encoding); }
+    static void exportMidi(GravloxEditor& e) { e.exportMidi(); }
+    static bool exportBusy(const GravloxEditor& e) { return e.exportBusy; }
     static bool keyHeld(const GravloxEditor& e, int i) { return e.keyHeld[static_cast<size_t>(i)]; }
 };
