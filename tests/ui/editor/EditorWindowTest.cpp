@@ -1,5 +1,6 @@
 // The editor in a real window on the test's X server, driven with real input from xdotool.
 #include "plugin/GravloxProcessor.h"
+#include "plugin/support/ScopedExportHome.h"
 #include "ui/editor/AuditionEvents.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
@@ -165,5 +166,61 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
     running = false;
     host.join();
 }
+
+#ifdef GRAVLOX_XDND_DROP_TARGET
+// Exports land in a folder of the test's own.
+class EditorWindowExport : public EditorWindow
+{
+  protected:
+    test::ScopedExportHome home;
+};
+
+// The EXPORT page's files dragged out of the real window onto another X client that accepts
+// drops, as a DAW's track or a file manager does: the drop offers them as a URI list.
+TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplication)
+{
+    clickCentreOf(Access::pageTab(*editor, 3));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 3; }));
+    auto page = Access::exportPage(*editor);
+    clickCentreOf(page.renderPcm);
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.chip.isVisible(); }));
+    const auto files = page.chip.getFiles();
+    ASSERT_EQ(files.size(), 4);
+
+    // The drop target beside the editor (1040 × 740 at the screen's top left).
+    juce::ChildProcess target;
+    ASSERT_TRUE(target.start(juce::StringArray{GRAVLOX_XDND_DROP_TARGET, "gravlox-drop-target", "1300", "300",
+                                               "300", "300"}));
+    xdotool("search --sync --name gravlox-drop-target");
+    settle(300); // mapped and drawn
+
+    const auto from = onScreen(page.chip, page.chip.getLocalBounds().getCentre());
+    xdotool("mousemove --sync " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
+    for (int step = 1; step <= 10; ++step)
+    {
+        const int x = from.x + (1450 - from.x) * step / 10;
+        const int y = from.y + (450 - from.y) * step / 10;
+        xdotool("mousemove --sync " + juce::String(x) + " " + juce::String(y));
+        settle(30);
+    }
+    settle(200);
+    xdotool("mouseup 1");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !target.isRunning(); })) << "no drop arrived";
+    const auto output = target.readAllProcessOutput();
+    EXPECT_EQ(target.getExitCode(), 0u) << output;
+
+    EXPECT_TRUE(output.contains("offered: text/uri-list\n")) << output;
+    juce::StringArray dropped;
+    dropped.addTokens(output.fromFirstOccurrenceOf("uri-list:\n", false, false), "\r\n", "");
+    dropped.removeEmptyStrings();
+    juce::StringArray expected;
+    for (const auto& file : files)
+        expected.add(juce::URL(juce::File(file)).toString(false));
+    EXPECT_EQ(dropped, expected) << output;
+    EXPECT_TRUE(expected[0].startsWith("file:///")) << expected[0];
+    test::dispatchMessagesUntil([&] { return !page.chip.isDragging(); });
+    EXPECT_FALSE(page.chip.isDragging());
+}
+#endif
 
 } // namespace
