@@ -73,4 +73,7 @@ shoot sculpt-tape
 click 411 $page_tab_y
 shoot sequence
 click 523 $page_tab_y
+# The EXPORT page after rendering 32-bit float stems (its first card's button).
+click 184 342
+sleep 2
 shoot export
