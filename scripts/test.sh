@@ -26,10 +26,14 @@ stage() {
     echo "=== $* ($(date +%H:%M:%S))"
 }
 
+# Warnings in our own code fail the build, and an interoperability test whose outside tool is
+# missing fails instead of skipping.
+export GRAVLOX_REQUIRE_TOOLS=1
+
 configure_and_build() { # directory cmake-options...
     local dir="$1"
     shift
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRAVLOX_WARNINGS_AS_ERRORS=ON "$@"
     cmake --build "$dir" -j "$jobs"
 }
 

@@ -3,6 +3,8 @@
 #include "export/ExternalTool.h"
 #include "export/PatternMidiEncoder.h"
 
+#include "support/MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,8 +41,7 @@ class PatternMidiInterop : public ::testing::Test
     {
         python = testing::pythonWithMido();
         if (!python)
-            GTEST_SKIP()
-                << "no python3 with mido found; install the Debian package python3-mido to run this test";
+            GRAVLOX_MISSING_TOOL("no python3 with mido found; install the Debian package python3-mido to run this test");
         ASSERT_TRUE(testing::writeTextFile(scratch.file("dump.py"), kDumpScript));
     }
 

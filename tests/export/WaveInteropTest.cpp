@@ -3,6 +3,8 @@
 #include "export/ExternalTool.h"
 #include "export/WaveEncoder.h"
 
+#include "support/MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +26,7 @@ class WaveInterop : public ::testing::Test
     void SetUp() override
     {
         if (!testing::commandExists("sox") || !testing::commandExists("soxi"))
-            GTEST_SKIP() << "sox/soxi not found; install the Debian package sox to run this test";
+            GRAVLOX_MISSING_TOOL("sox/soxi not found; install the Debian package sox to run this test");
     }
 
     std::string writeWave(const std::string& name, const std::vector<float>& samples, std::uint32_t rate,
@@ -157,8 +159,7 @@ TEST_F(WaveInterop, FloatStemBeyondFullScaleIsWrittenUnclipped)
     EXPECT_EQ(pcmReport.find("clipped"), std::string::npos) << "24-bit is clipped in the file: " << pcmReport;
 
     if (!testing::commandExists("sndfile-info"))
-        GTEST_SKIP()
-            << "sndfile-info not found; install the Debian package sndfile-programs for the peak check";
+        GRAVLOX_MISSING_TOOL("sndfile-info not found; install the Debian package sndfile-programs for the peak check");
     const auto info = runCommand("sndfile-info " + shellQuote(floatPath)).output;
     EXPECT_NE(info.find("Signal Max  : 2.5 "), std::string::npos) << info;
 }

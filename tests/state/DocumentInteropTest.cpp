@@ -3,6 +3,8 @@
 #include "ExternalTools.h"
 #include "TestPatches.h"
 
+#include "support/MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -51,7 +53,7 @@ TEST(DocumentInterop, StandardJsonParserReadsEveryDocument)
 {
     const std::string python = findTool("python3");
     if (python.empty())
-        GTEST_SKIP() << "python3 is not installed (Debian package 'python3')";
+        GRAVLOX_MISSING_TOOL("python3 is not installed (Debian package 'python3')");
 
     TempDir dir;
     const std::string script = dir.file("summary.py");

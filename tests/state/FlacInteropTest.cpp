@@ -3,6 +3,8 @@
 
 #include "ExternalTools.h"
 
+#include "support/MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,7 +38,7 @@ TEST(FlacInterop, ReferenceToolDecodesOurStreams)
 {
     const std::string flac = findTool("flac");
     if (flac.empty())
-        GTEST_SKIP() << "the 'flac' command is not installed (Debian package 'flac')";
+        GRAVLOX_MISSING_TOOL("the 'flac' command is not installed (Debian package 'flac')");
 
     TempDir dir;
     const struct
@@ -87,7 +89,7 @@ TEST(Sha256Interop, AgreesWithSha256sum)
 {
     const std::string tool = findTool("sha256sum");
     if (tool.empty())
-        GTEST_SKIP() << "the 'sha256sum' command is not installed (Debian package 'coreutils')";
+        GRAVLOX_MISSING_TOOL("the 'sha256sum' command is not installed (Debian package 'coreutils')");
 
     TempDir dir;
     std::mt19937 rng(99);
