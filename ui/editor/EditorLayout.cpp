@@ -71,6 +71,7 @@ void GravloxEditor::resized()
     layoutMakePage(body);
     layoutSculptPage(body);
     layoutExportPage(body);
+    layoutCurveEditor(body);
     layoutFooter(getWidth(), getHeight());
 }
 
@@ -207,6 +208,7 @@ void GravloxEditor::paint(juce::Graphics& g)
 
     if (currentPage == kExportPage)
         paintExportCards(g, {kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0)});
+    paintCurveEditor(g, {kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0)});
 
     g.setColour(theme::dim);
     g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));

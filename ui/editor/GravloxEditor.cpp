@@ -35,6 +35,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     buildMakePage();
     buildSculptPage();
     buildExportPage();
+    buildCurveEditor();
     buildFooter();
 
     setLookAndFeel(&lookAndFeel);
@@ -62,6 +63,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     setSize(1040, 740);
 
     refreshSoundStatus();
+    refreshCurveEditor();
     selectSculptSection(0);
     selectPage(kMakePage);
     requestPreview();
@@ -188,6 +190,12 @@ void GravloxEditor::selectPage(int page)
     for (auto& [tab, panel] : sectionPanels)
         panel->setVisible(sculpt && tab == sculptSection);
     showExportPage(currentPage == kExportPage);
+    const bool curves = curvesTabShown();
+    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice, &keytrackToggle,
+                                                            &phaseLockToggle})
+        c->setVisible(curves);
+    for (auto& knob : nodeKnobs)
+        knob->setVisible(curves);
 
     resized();
     repaint();
@@ -207,6 +215,8 @@ void GravloxEditor::timerCallback()
     takeFocusOnceShown();
     refreshSoundStatus();
     updateMeter();
+    if (curveEditPending)
+        commitCurveEditor();
     if (previewPending.load(std::memory_order_acquire))
         requestPreview();
 }

@@ -2,10 +2,12 @@
 
 #include "export/WaveEncoder.h"
 #include "ui/controls/FileDragChip.h"
+#include "ui/controls/CurveView.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/LookAndFeel.h"
 #include "ui/controls/ParameterKnob.h"
 #include "ui/controls/SectionPanel.h"
+#include "ui/controls/ValueKnob.h"
 #include "ui/controls/WaveformPreview.h"
 #include "ui/editor/EditorTables.h"
 
@@ -72,6 +74,11 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // The header's status line and the preview's retained-state notice, from the processor.
     void refreshSoundStatus();
 
+    // The SCULPT page's Curves tab: fills its controls from the current patch, and submits the
+    // selected node as the knobs and toggles set it (nothing with an empty curve).
+    void refreshCurveEditor();
+    void commitCurveEditor();
+
     // Small caption labels ("OUTPUT", "TEMPO").
     static void styleCaption(juce::Label& label, const juce::String& text);
 
@@ -109,6 +116,16 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void layoutFooter(int width, int height);
     void paintExportCards(juce::Graphics& g, juce::Rectangle<int> body);
 
+    // The Curves tab, in CurveEditor.cpp.
+    void buildCurveEditor();
+    void layoutCurveEditor(juce::Rectangle<int> body);
+    void paintCurveEditor(juce::Graphics& g, juce::Rectangle<int> body);
+    void curveNodeSelected(int node);
+    void curveNodeMoved(int node, float time, float value);
+    void curveKnobChanged(int knob);
+    void showCurveRefusal(const juce::String& error);
+    bool curvesTabShown() const noexcept;
+
     GravloxProcessor& processor;
 
     // Members in this order; they are destroyed in reverse.
@@ -141,6 +158,17 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     gravlox::FileDragChip exportChip;
     juce::TextButton showFilesButton;
     bool exportBusy = false;
+
+    // SCULPT page, Curves tab.
+    gravlox::CurveView curveView;
+    juce::ComboBox curveChoice;
+    juce::ComboBox nodeChoice;
+    std::array<std::unique_ptr<gravlox::ValueKnob>, 3> nodeKnobs; // Time, Value, Tension
+    juce::ToggleButton keytrackToggle{"Keytrack node"};
+    juce::ToggleButton phaseLockToggle{"Phase lock"};
+    juce::String curveRefusal; // shown instead of the tab's hint until the next accepted edit
+    bool updatingCurveEditor = false;
+    bool curveEditPending = false;
 
     // Footer, all pages.
     std::vector<std::unique_ptr<NotePad>> notePads;

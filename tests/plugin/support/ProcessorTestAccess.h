@@ -26,4 +26,11 @@ struct GravloxProcessorTestAccess
     {
         p.parameterValueChanged(index, value);
     }
+    // Empties the current patch's amplitude curve in place, as no submission could (a patch
+    // with such a curve is refused): what an editor shows when the curve has no nodes.
+    static void emptyAmplitudeCurve(GravloxProcessor& p)
+    {
+        const juce::ScopedLock lock(p.stateLock);
+        p.currentPatch.amplitudeCurve = {};
+    }
 };

@@ -56,4 +56,14 @@ struct GravloxEditorTestAccess
     static void exportMidi(GravloxEditor& e) { e.exportMidi(); }
     static bool exportBusy(const GravloxEditor& e) { return e.exportBusy; }
     static bool keyHeld(const GravloxEditor& e, int i) { return e.keyHeld[static_cast<size_t>(i)]; }
+
+    // Curves tab.
+    static gravlox::CurveView& curveView(GravloxEditor& e) { return e.curveView; }
+    static juce::ComboBox& curveChoice(GravloxEditor& e) { return e.curveChoice; }
+    static juce::ComboBox& nodeChoice(GravloxEditor& e) { return e.nodeChoice; }
+    static gravlox::ValueKnob& nodeKnob(GravloxEditor& e, int i) { return *e.nodeKnobs[static_cast<size_t>(i)]; }
+    static juce::ToggleButton& keytrackToggle(GravloxEditor& e) { return e.keytrackToggle; }
+    static juce::ToggleButton& phaseLockToggle(GravloxEditor& e) { return e.phaseLockToggle; }
+    static bool curveEditPending(const GravloxEditor& e) { return e.curveEditPending; }
+    static const juce::String& curveRefusal(const GravloxEditor& e) { return e.curveRefusal; }
 };

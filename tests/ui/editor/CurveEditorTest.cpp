@@ -1,0 +1,365 @@
+// The SCULPT page's Curves tab: node editing by knobs, toggles and drags in the curve view, what
+// reaches the processor, refusals, layout and paint.
+#include "plugin/GravloxProcessor.h"
+#include "plugin/support/ProcessorTestAccess.h"
+#include "ui/controls/Theme.h"
+#include "ui/editor/EditorTestAccess.h"
+#include "ui/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using Access = GravloxEditorTestAccess;
+namespace test = gravlox::test;
+namespace theme = gravlox::theme;
+using gravlox::editor::kCurvesTab;
+using gravlox::editor::kSculptPage;
+
+constexpr int kTime = 0, kValue = 1, kTension = 2;
+constexpr int kPitch = 1, kAmplitude = 2;
+
+class CurveEditor : public testing::Test
+{
+  protected:
+    CurveEditor() : editor(std::make_unique<GravloxEditor>(processor))
+    {
+        editor->selectPage(kSculptPage);
+        editor->selectSculptSection(kCurvesTab);
+    }
+
+    juce::Slider& knob(int i) { return Access::nodeKnob(*editor, i).slider; }
+    juce::String readout(int i) { return Access::nodeKnob(*editor, i).readout.getText(); }
+    void chooseCurve(int id) { Access::curveChoice(*editor).setSelectedId(id, juce::sendNotificationSync); }
+    void chooseNode(int position)
+    {
+        Access::nodeChoice(*editor).setSelectedItemIndex(position, juce::sendNotificationSync);
+    }
+    const ostrel::Curve& shownCurve() { return Access::curveView(*editor).curve; }
+    std::uint64_t revision() const { return processor.editableParts().revision; }
+
+    // Presses on node `node` of the curve view and drags the pointer by `by` pixels in `steps`
+    // equal moves, each as JUCE hands it to the view; no timer tick runs in between.
+    void dragNode(int node, juce::Point<float> by, int steps = 1)
+    {
+        auto& view = Access::curveView(*editor);
+        const auto start = view.nodePosition(node);
+        view.mouseDown(test::mouseEventAt(view, start, start));
+        for (int i = 1; i <= steps; ++i)
+            view.mouseDrag(test::mouseEventAt(view, start + by * (static_cast<float>(i) / steps), start));
+        view.mouseUp(test::mouseEventAt(view, start + by, start));
+    }
+
+    GravloxProcessor processor;
+    std::unique_ptr<GravloxEditor> editor;
+};
+
+TEST_F(CurveEditor, StartsOnThePitchCurveWithItsFirstNode)
+{
+    EXPECT_EQ(Access::curveChoice(*editor).getSelectedId(), kPitch);
+    EXPECT_EQ(Access::curveChoice(*editor).getItemText(1), "Amplitude curve");
+    const auto& nodes = Access::nodeChoice(*editor);
+    const auto pitch = processor.editableParts().pitchCurve;
+    ASSERT_EQ(nodes.getNumItems(), pitch.count);
+    EXPECT_EQ(nodes.getItemText(3), "Node 4");
+    EXPECT_EQ(nodes.getItemId(3), 4);
+    EXPECT_EQ(nodes.getSelectedItemIndex(), 0);
+    EXPECT_EQ(shownCurve(), pitch);
+    EXPECT_FALSE(Access::curveView(*editor).amplitude);
+    EXPECT_EQ(readout(kTime), "0.0 ms");
+    EXPECT_EQ(readout(kValue), "+24.0 st");
+    EXPECT_EQ(readout(kTension), "-0.25");
+    EXPECT_TRUE(Access::phaseLockToggle(*editor).getToggleState());
+    EXPECT_FALSE(Access::keytrackToggle(*editor).getToggleState());
+    EXPECT_EQ(Access::curveView(*editor).getTitle(), "Envelope curve");
+}
+
+TEST_F(CurveEditor, ReadoutsByCurveKind)
+{
+    struct Case
+    {
+        int curve, knob;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kPitch, kTime, 0.0123, "12.3 ms"},   {kPitch, kTime, 0.16, "160 ms"},
+        {kPitch, kTime, 12.0, "12000 ms"},    {kPitch, kValue, 7.0, "+7.0 st"},
+        {kPitch, kValue, -12.5, "-12.5 st"},  {kPitch, kValue, 0.0, "0.0 st"},
+        {kAmplitude, kValue, 0.72, "0.72x"}, {kAmplitude, kTension, -0.35, "-0.35"},
+    };
+    for (const auto& c : cases)
+    {
+        chooseCurve(c.curve);
+        knob(c.knob).setValue(c.value, juce::sendNotificationSync);
+        EXPECT_EQ(readout(c.knob), c.text) << c.curve << "/" << c.knob << " at " << c.value;
+    }
+}
+
+TEST_F(CurveEditor, KnobsCommitOnTheNextTickWithTheTimeBoundByTheNeighbours)
+{
+    // Pitch curve times: 0, 0.012, 0.055, 0.16. Amplitude: 0, 0.0015, 0.08, 1.2.
+    struct Case
+    {
+        int curve, node;
+        double time;
+        float stored;
+    };
+    const Case cases[] = {
+        {kPitch, 3, 20.0, 12.0f},      // the last node is bound by 12 s
+        {kPitch, 1, 5.0, 0.055f},      // a middle node stops at its right neighbour
+        {kPitch, 2, 0.0, 0.012f},      // ... and at its left one
+        {kPitch, 0, 0.01, 0.01f},      // the first node moves between 0 and its neighbour
+        {kAmplitude, 2, 0.3, 0.3f},    // within its neighbours: as set
+        {kAmplitude, 3, 12.0, 12.0f},  // the last node at exactly 12 s
+    };
+    for (const auto& c : cases)
+    {
+        chooseCurve(c.curve);
+        chooseNode(c.node);
+        knob(kTime).setValue(c.time, juce::sendNotificationSync);
+        editor->timerCallback();
+        const auto parts = processor.editableParts();
+        const auto& curve = c.curve == kPitch ? parts.pitchCurve : parts.amplitudeCurve;
+        EXPECT_FLOAT_EQ(curve.points[static_cast<size_t>(c.node)].time, c.stored)
+            << "curve " << c.curve << " node " << c.node;
+        EXPECT_EQ(shownCurve(), curve);
+        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.node);
+    }
+}
+
+TEST_F(CurveEditor, DraggingTheLastNodeBeyondTwelveSecondsStoresTwelve)
+{
+    dragNode(3, {5000.0f, 0.0f});
+    editor->timerCallback();
+    EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[3].time, 12.0f);
+    EXPECT_EQ(readout(kTime), "12000 ms");
+}
+
+TEST_F(CurveEditor, DraggingAMiddleNodeStopsAtItsRightNeighbour)
+{
+    chooseCurve(kAmplitude);
+    dragNode(1, {5000.0f, 0.0f});
+    editor->timerCallback();
+    const auto curve = processor.editableParts().amplitudeCurve;
+    EXPECT_FLOAT_EQ(curve.points[1].time, curve.points[2].time);
+    EXPECT_FLOAT_EQ(curve.points[2].time, 0.08f);
+}
+
+TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
+{
+    // An amplitude curve with only two nodes.
+    auto patch = processor.snapshotForExport();
+    patch.amplitudeCurve.points[1] = {0.5f, 1.0f, 0.0f, false, false};
+    patch.amplitudeCurve.points[2] = {};
+    patch.amplitudeCurve.points[3] = {};
+    patch.amplitudeCurve.count = 2;
+    ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr, false, false, std::nullopt));
+    editor->refreshCurveEditor();
+
+    struct Case
+    {
+        int fromNode, toCurve, expectedNode, expectedCount;
+    };
+    const Case cases[] = {{1, kAmplitude, 1, 2}, {3, kAmplitude, 1, 2}, {2, kPitch, 2, 4}};
+    for (const auto& c : cases)
+    {
+        chooseCurve(kPitch);
+        chooseNode(c.fromNode);
+        chooseCurve(c.toCurve);
+        EXPECT_EQ(Access::nodeChoice(*editor).getNumItems(), c.expectedCount);
+        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.expectedNode) << "from " << c.fromNode;
+        EXPECT_EQ(Access::curveView(*editor).selectedNode, c.expectedNode);
+        const auto parts = processor.editableParts();
+        const auto& curve = c.toCurve == kPitch ? parts.pitchCurve : parts.amplitudeCurve;
+        EXPECT_FLOAT_EQ(static_cast<float>(knob(kTime).getValue()),
+                        curve.points[static_cast<size_t>(c.expectedNode)].time);
+    }
+    chooseCurve(kAmplitude);
+    EXPECT_EQ(knob(kValue).getMinimum(), 0.0);
+    EXPECT_EQ(knob(kValue).getMaximum(), 1.0);
+    chooseCurve(kPitch);
+    EXPECT_EQ(knob(kValue).getMinimum(), -48.0);
+    EXPECT_EQ(knob(kValue).getMaximum(), 48.0);
+    // Switching or picking a node submits nothing.
+    EXPECT_FALSE(Access::curveEditPending(*editor));
+}
+
+TEST_F(CurveEditor, AnEmptyCurveShowsNoNodesAndIgnoresKnobs)
+{
+    GravloxProcessorTestAccess::emptyAmplitudeCurve(processor);
+    chooseCurve(kAmplitude);
+    EXPECT_EQ(Access::nodeChoice(*editor).getNumItems(), 0);
+    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedId(), 0);
+    EXPECT_EQ(shownCurve().count, 0);
+
+    const auto before = revision();
+    const auto previews = Access::previewRequests(*editor);
+    knob(kTime).setValue(1.0, juce::sendNotificationSync);
+    knob(kTension).setValue(0.5, juce::sendNotificationSync);
+    editor->timerCallback();
+    Access::keytrackToggle(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_EQ(revision(), before);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve.count, 0);
+    EXPECT_EQ(Access::previewRequests(*editor), previews);
+    EXPECT_FALSE(Access::curveEditPending(*editor));
+}
+
+TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
+{
+    const auto before = revision();
+    const auto previews = Access::previewRequests(*editor);
+
+    // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves.
+    dragNode(2, {40.0f, -60.0f}, 5);
+    const auto& view = Access::curveView(*editor);
+    const auto dragged = view.curve.points[2];
+    EXPECT_GT(dragged.time, 0.055f);
+    EXPECT_GT(dragged.value, 0.7f);
+    EXPECT_EQ(readout(kTime), juce::String(dragged.time * 1000.0, dragged.time < 0.1f ? 1 : 0) + " ms");
+    EXPECT_EQ(readout(kValue), "+" + juce::String(dragged.value, 1) + " st");
+    EXPECT_EQ(revision(), before) << "nothing is submitted before the tick";
+
+    editor->timerCallback();
+    EXPECT_EQ(revision(), before + 1);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    const auto stored = processor.editableParts().pitchCurve.points[2];
+    EXPECT_NEAR(stored.time, dragged.time, 0.0001f);
+    EXPECT_FLOAT_EQ(stored.value, dragged.value);
+
+    editor->timerCallback();
+    EXPECT_EQ(revision(), before + 1) << "an idle tick submits nothing";
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+
+    // A drag that selects another node first.
+    dragNode(1, {0.0f, 30.0f}, 3);
+    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 1);
+    editor->timerCallback();
+    EXPECT_EQ(revision(), before + 2);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 2);
+    EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[1].value, view.curve.points[1].value);
+}
+
+TEST_F(CurveEditor, TogglesCommitAtOnce)
+{
+    chooseNode(3);
+    const auto before = revision();
+    Access::phaseLockToggle(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_EQ(revision(), before + 1);
+    EXPECT_TRUE(processor.editableParts().pitchCurve.points[3].phaseLock);
+    EXPECT_TRUE(processor.editableParts().pitchCurve.points[3].keytrack); // unchanged
+    Access::keytrackToggle(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_FALSE(processor.editableParts().pitchCurve.points[3].keytrack);
+}
+
+TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
+{
+    const auto original = processor.snapshotForExport().pitchCurve.points[0];
+    dragNode(0, {0.0f, 80.0f});
+    editor->timerCallback();
+
+    const auto stored = processor.snapshotForExport().pitchCurve.points[0];
+    EXPECT_LT(stored.value, original.value);
+    EXPECT_EQ(stored.value, Access::curveView(*editor).curve.points[0].value);
+    EXPECT_FLOAT_EQ(stored.time, 0.0f);
+
+    // The audio thread plays the new curve.
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    EXPECT_EQ(GravloxProcessorTestAccess::appliedGeneration(processor), processor.currentParameterGeneration());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    GravloxProcessor reopened;
+    reopened.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(reopened.editableParts().pitchCurve, processor.editableParts().pitchCurve);
+    processor.releaseResources();
+}
+
+TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
+{
+    const auto hintArea = juce::Rectangle<int>(136, 190, 600, 22);
+    const auto hotPixels = [&]
+    {
+        const auto image = test::paintToImage(*editor);
+        return test::countColour(image, theme::hot, hintArea, 40);
+    };
+    EXPECT_EQ(hotPixels(), 0) << "the hint is drawn in the dim colour";
+
+    const char garbage[] = "not a patch";
+    processor.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
+    const auto before = processor.snapshotForExport().pitchCurve;
+    knob(kTension).setValue(0.5, juce::sendNotificationSync);
+    editor->timerCallback();
+
+    EXPECT_TRUE(Access::curveRefusal(*editor).isNotEmpty());
+    EXPECT_EQ(processor.snapshotForExport().pitchCurve, before);
+    EXPECT_FLOAT_EQ(static_cast<float>(knob(kTension).getValue()), before.points[0].tension)
+        << "the tab shows the unchanged curve";
+    EXPECT_GT(hotPixels(), 20);
+
+    // The user picks a replacement sound; the next edit is accepted and the hint returns.
+    ASSERT_TRUE(processor.enqueuePatchState(processor.snapshotForExport(), nullptr, true, false, std::nullopt));
+    knob(kTension).setValue(0.5, juce::sendNotificationSync);
+    editor->timerCallback();
+    EXPECT_TRUE(Access::curveRefusal(*editor).isEmpty());
+    EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[0].tension, 0.5f);
+    EXPECT_EQ(hotPixels(), 0);
+}
+
+TEST_F(CurveEditor, LayoutAtTheDefaultSize)
+{
+    using Rect = juce::Rectangle<int>;
+    EXPECT_EQ(Access::curveChoice(*editor).getBounds(), Rect(40, 224, 180, 36));
+    EXPECT_EQ(Access::nodeChoice(*editor).getBounds(), Rect(228, 224, 120, 36));
+    EXPECT_EQ(Access::keytrackToggle(*editor).getBounds(), Rect(366, 224, 170, 36));
+    EXPECT_EQ(Access::phaseLockToggle(*editor).getBounds(), Rect(536, 224, 150, 36));
+    EXPECT_EQ(Access::curveView(*editor).getBounds(), Rect(40, 272, 648, 312));
+    EXPECT_EQ(Access::nodeKnob(*editor, kTime).getBounds(), Rect(704, 276, 142, 110));
+    EXPECT_EQ(Access::nodeKnob(*editor, kValue).getBounds(), Rect(854, 276, 142, 110));
+    EXPECT_EQ(Access::nodeKnob(*editor, kTension).getBounds(), Rect(779, 394, 142, 110));
+
+    // Tiny sizes lay out and paint without negative sizes.
+    for (const auto size : {juce::Point<int>(0, 0), juce::Point<int>(30, 30), juce::Point<int>(100, 160)})
+    {
+        editor->setSize(size.x, size.y);
+        for (auto* c : std::initializer_list<juce::Component*>{&Access::curveView(*editor), &Access::nodeChoice(*editor),
+                                                                &Access::nodeKnob(*editor, kTension)})
+            EXPECT_TRUE(c->getBounds().isEmpty()) << size.x << "x" << size.y;
+        if (size.x > 0)
+            test::paintToImage(*editor);
+    }
+}
+
+TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
+{
+    auto& view = Access::curveView(*editor);
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(Access::nodeKnob(*editor, kTension).isVisible());
+    editor->selectSculptSection(0);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_FALSE(Access::nodeKnob(*editor, kTension).isVisible());
+    editor->selectSculptSection(kCurvesTab);
+    editor->selectPage(0);
+    EXPECT_FALSE(Access::curveChoice(*editor).isVisible());
+
+    // The chosen curve and node survive page changes.
+    editor->selectPage(kSculptPage);
+    chooseCurve(kAmplitude);
+    chooseNode(2);
+    editor->selectPage(0);
+    editor->selectPage(kSculptPage);
+    EXPECT_EQ(Access::curveChoice(*editor).getSelectedId(), kAmplitude);
+    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 2);
+    EXPECT_TRUE(view.isVisible());
+}
+
+} // namespace
