@@ -70,6 +70,13 @@ click 325 $sculpt_tab_y
 shoot sculpt-dynamics-output
 click 455 $sculpt_tab_y
 shoot sculpt-tape
+click 557 $sculpt_tab_y
+shoot sculpt-curves-pitch
+# The curve choice at (40, 224, 180 x 36); its menu opens below it, one 24-px row per curve.
+xdotool mousemove --sync $((editor_x + 130)) $((editor_y + 242)) click 1
+sleep 0.4
+click 130 $((260 + 24 + 12))
+shoot sculpt-curves-amplitude
 click 411 $page_tab_y
 shoot sequence
 click 523 $page_tab_y

@@ -49,7 +49,7 @@ class CurveEditor : public testing::Test
         const auto start = view.nodePosition(node);
         view.mouseDown(test::mouseEventAt(view, start, start));
         for (int i = 1; i <= steps; ++i)
-            view.mouseDrag(test::mouseEventAt(view, start + by * (static_cast<float>(i) / steps), start));
+            view.mouseDrag(test::mouseEventAt(view, start + by * (static_cast<float>(i) / static_cast<float>(steps)), start));
         view.mouseUp(test::mouseEventAt(view, start + by, start));
     }
 
@@ -116,8 +116,10 @@ TEST_F(CurveEditor, KnobsCommitOnTheNextTickWithTheTimeBoundByTheNeighbours)
         {kAmplitude, 2, 0.3, 0.3f},    // within its neighbours: as set
         {kAmplitude, 3, 12.0, 12.0f},  // the last node at exactly 12 s
     };
+    const auto original = processor.snapshotForExport();
     for (const auto& c : cases)
     {
+        ASSERT_TRUE(processor.enqueuePatchState(original, nullptr, false, false, std::nullopt));
         chooseCurve(c.curve);
         chooseNode(c.node);
         knob(kTime).setValue(c.time, juce::sendNotificationSync);
@@ -133,7 +135,8 @@ TEST_F(CurveEditor, KnobsCommitOnTheNextTickWithTheTimeBoundByTheNeighbours)
 
 TEST_F(CurveEditor, DraggingTheLastNodeBeyondTwelveSecondsStoresTwelve)
 {
-    dragNode(3, {5000.0f, 0.0f});
+    // The plot shows 0.16 s across its width while the drag lasts: 12 s lie 75 widths away.
+    dragNode(3, {100000.0f, 0.0f});
     editor->timerCallback();
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[3].time, 12.0f);
     EXPECT_EQ(readout(kTime), "12000 ms");
