@@ -62,6 +62,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
 
     setSize(1040, 740);
 
+    syncPresetSelector();
     refreshSoundStatus();
     refreshCurveEditor();
     selectSculptSection(0);
@@ -87,9 +88,6 @@ GravloxEditor::~GravloxEditor()
 
 void GravloxEditor::buildHeader()
 {
-    previousPresetButton.setTitle("Previous preset");
-    nextPresetButton.setTitle("Next preset");
-    presetSelector.setComponentID("preset-selector");
     soundStatusLabel.setComponentID("sound-status");
     soundStatusLabel.setFont(theme::font(10.5f, true));
     soundStatusLabel.setJustificationType(juce::Justification::centred);
@@ -105,6 +103,7 @@ void GravloxEditor::buildHeader()
          std::initializer_list<juce::Component*>{&previousPresetButton, &nextPresetButton, &presetSelector,
                                                  &soundStatusLabel, &outputMeter, &peakLabel, &outputCaption})
         addAndMakeVisible(c);
+    buildPresetBlock();
 }
 
 void GravloxEditor::buildMakePage()
@@ -268,40 +267,6 @@ void GravloxEditor::requestPreview()
     const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     waveformPreview.requestRender(processor.snapshotForExport(), rate);
     ++previewRequests;
-}
-
-void GravloxEditor::refreshSoundStatus()
-{
-    const auto status = processor.soundStatus();
-    const auto engine = juce::String::fromUTF8(status.engineName.c_str());
-    const auto message = juce::String::fromUTF8(status.message.c_str());
-    const auto required = juce::String::fromUTF8(status.requiredEngineId.c_str());
-
-    soundStatusLabel.setText(status.stateRetained          ? juce::String("Saved sound unavailable")
-                             : status.provenanceUnverified ? engine + " / Legacy source unverified"
-                                                           : engine + " / PROTECTED",
-                             juce::dontSendNotification);
-    soundStatusLabel.setTooltip(message);
-    soundStatusLabel.setColour(juce::Label::textColourId, status.stateRetained          ? theme::hot
-                                                          : status.provenanceUnverified ? theme::hotSoft
-                                                                                        : theme::muted);
-
-    if (status.stateRetained != waveformPreview.showingRetainedState ||
-        required != waveformPreview.requiredEngineId)
-    {
-        waveformPreview.showingRetainedState = status.stateRetained;
-        waveformPreview.requiredEngineId = required;
-        waveformPreview.setDescription(
-            status.stateRetained ? "Saved sound unavailable. " +
-                                       (required.isNotEmpty() ? "Needed engine: " + required + ". " : "") +
-                                       "Original state kept and output is silent. Save a project copy, then "
-                                       "install a compatible "
-                                       "version or choose a factory replacement sound."
-                                 : juce::String("The current sound, rendered as one hit on C1"));
-        waveformPreview.repaint();
-    }
-    waveformPreview.setEnabled(!status.stateRetained);
-    applyExportButtonsEnabled(status.stateRetained);
 }
 
 bool GravloxEditor::keyStateChanged(bool)

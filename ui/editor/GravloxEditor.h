@@ -10,6 +10,7 @@
 #include "ui/controls/ValueKnob.h"
 #include "ui/controls/WaveformPreview.h"
 #include "ui/editor/EditorTables.h"
+#include "ui/editor/PresetSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -71,7 +72,17 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // a project state it could not read).
     void requestPreview();
 
-    // The header's status line and the preview's retained-state notice, from the processor.
+    // The header's preset block and status line (PresetHeader.cpp). The selector shows the
+    // current patch's factory preset ("Init 808" for any other name), or nothing while the
+    // processor keeps a project state it could not read.
+    void syncPresetSelector();
+    // The selector's change handler: `index` is the factory preset chosen, -1 for Init.
+    void requestPresetSelection(int index);
+    // Submits Init (-1) or a factory preset. `confirmed` with the status revision the user's
+    // confirmation was opened with replaces a retained project state.
+    void applyPresetSelection(int index, bool confirmed, std::uint64_t token);
+    // The status line, the preview's retained-state notice, the selector and the recovery
+    // alert, from the processor's sound status (constructor and every timer tick).
     void refreshSoundStatus();
 
     // The SCULPT page's Curves tab: fills its controls from the current patch, and submits the
@@ -89,6 +100,9 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
 
   private:
     void buildHeader();
+    void buildPresetBlock();
+    void stepPreset(int direction);
+    void showPresetRefusal(const juce::String& text);
     void buildMakePage();
     void buildSculptPage();
     void buildFooter();
@@ -135,7 +149,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // Header, all pages.
     juce::TextButton previousPresetButton{"<"};
     juce::TextButton nextPresetButton{">"};
-    juce::ComboBox presetSelector;
+    gravlox::PresetSelector presetSelector;
     juce::Label soundStatusLabel;
     gravlox::LevelMeter outputMeter;
     juce::Label peakLabel;
@@ -179,6 +193,14 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     std::atomic<bool> sequenceDirty{false};
     float displayPeak = 0.0f;
     int currentPage = 0;
+    // The header's preset state: -1 nothing (retained state), 0 Init, i + 1 factory preset i.
+    int shownPreset = 0;
+    bool wasRetained = false;
+    bool recoveryAlertShown = false;
+    std::uint64_t syncedRevision = 0; // the status revision the selector was last synced to
+    // A refused preset choice, shown in the status line until the given time (milliseconds).
+    juce::String presetRefusal;
+    juce::uint32 presetRefusalUntil = 0;
     int sculptSection = 0;
     bool focusTaken = false;
     std::uint64_t previewRequests = 0; // renders asked of the preview, for diagnostics

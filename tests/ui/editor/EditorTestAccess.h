@@ -32,9 +32,12 @@ struct GravloxEditorTestAccess
     static juce::Label& peakLabel(GravloxEditor& e) { return e.peakLabel; }
     static juce::Label& soundStatus(GravloxEditor& e) { return e.soundStatusLabel; }
     static gravlox::LevelMeter& meter(GravloxEditor& e) { return e.outputMeter; }
-    static juce::Component& presetSelector(GravloxEditor& e) { return e.presetSelector; }
-    static juce::Component& previousPreset(GravloxEditor& e) { return e.previousPresetButton; }
-    static juce::Component& nextPreset(GravloxEditor& e) { return e.nextPresetButton; }
+    static gravlox::PresetSelector& presetSelector(GravloxEditor& e) { return e.presetSelector; }
+    static juce::TextButton& previousPreset(GravloxEditor& e) { return e.previousPresetButton; }
+    static juce::TextButton& nextPreset(GravloxEditor& e) { return e.nextPresetButton; }
+    static int shownPreset(const GravloxEditor& e) { return e.shownPreset; }
+    // Ends the few seconds in which the status line shows a refused preset choice.
+    static void expirePresetRefusal(GravloxEditor& e) { e.presetRefusalUntil = juce::Time::getMillisecondCounter(); }
     static juce::Component& outputCaption(GravloxEditor& e) { return e.outputCaption; }
     static juce::TooltipWindow& tooltips(GravloxEditor& e) { return e.tooltipWindow; }
     static std::uint64_t previewRequests(const GravloxEditor& e) { return e.previewRequests; }

@@ -1,0 +1,406 @@
+// The header's preset selector, "<" and ">", the sound status line, and recovering from a
+// project state the processor could not read, with the alerts opened and answered as windows.
+#include "plugin/GravloxProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "ui/controls/Theme.h"
+#include "ui/editor/AlertWindows.h"
+#include "ui/editor/EditorTestAccess.h"
+#include "ui/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using Access = GravloxEditorTestAccess;
+namespace test = gravlox::test;
+namespace theme = gravlox::theme;
+
+const int kPresets = static_cast<int>(ostrel::factoryPresetCount());
+const int kLastId = kPresets + 1;
+const std::string kDamaged = "{\"schemaVersion\": 3, \"name\": \"half a patch";
+
+juce::String presetName(int index)
+{
+    return juce::String::fromUTF8(ostrel::factoryPresetName(static_cast<std::size_t>(index)).c_str());
+}
+
+class PresetHeader : public testing::Test
+{
+  protected:
+    PresetHeader() : editor(std::make_unique<GravloxEditor>(processor)) {}
+
+    ~PresetHeader() override
+    {
+        editor.reset();
+        // Nothing a test left open outlives it.
+        for (auto* alert : test::openAlerts())
+            alert->exitModalState(0);
+        test::dispatchPendingMessages();
+    }
+
+    void retainDamagedState()
+    {
+        processor.setStateInformation(kDamaged.data(), static_cast<int>(kDamaged.size()));
+        ASSERT_TRUE(processor.soundStatus().stateRetained);
+    }
+
+    // A good patch as the host's restore submits it.
+    void restore(const ostrel::PatchState& patch)
+    {
+        juce::String error;
+        ASSERT_TRUE(processor.enqueuePatchState(patch, &error, true, true, std::nullopt)) << error;
+        ASSERT_FALSE(processor.soundStatus().stateRetained);
+    }
+
+    std::string savedBytes()
+    {
+        juce::MemoryBlock bytes;
+        processor.getStateInformation(bytes);
+        return bytes.toString().toStdString();
+    }
+
+    // The single alert that is open, checked for its title and buttons.
+    juce::AlertWindow* theAlert(const juce::String& title, const std::vector<juce::String>& buttons)
+    {
+        test::dispatchPendingMessages();
+        const auto alerts = test::openAlerts();
+        EXPECT_EQ(alerts.size(), 1u);
+        if (alerts.size() != 1)
+            return nullptr;
+        EXPECT_EQ(alerts[0]->getName(), title);
+        EXPECT_EQ(test::alertButtonTexts(*alerts[0]), buttons);
+        EXPECT_TRUE(alerts[0]->isOnDesktop());
+        return alerts[0];
+    }
+
+    // Presses the alert's button and lets the alert close and its callback run.
+    static void press(juce::AlertWindow* alert, const juce::String& button)
+    {
+        ASSERT_NE(alert, nullptr);
+        auto* b = test::alertButton(*alert, button);
+        ASSERT_NE(b, nullptr) << button;
+        b->triggerClick();
+        ASSERT_TRUE(test::dispatchMessagesUntil([] { return test::openAlerts().empty(); }));
+        test::dispatchPendingMessages();
+    }
+
+    void dismissRecoveryAlert()
+    {
+        editor->timerCallback();
+        press(theAlert("Project sound unavailable", {"Keep state protected"}), "Keep state protected");
+    }
+
+    juce::ComboBox& selector() { return Access::presetSelector(*editor); }
+    juce::Label& status() { return Access::soundStatus(*editor); }
+
+    GravloxProcessor processor;
+    std::unique_ptr<GravloxEditor> editor;
+};
+
+TEST_F(PresetHeader, SelectorListsInitThenEveryPresetUnderItsCollection)
+{
+    auto& box = selector();
+    EXPECT_EQ(box.getComponentID(), "preset-selector");
+    EXPECT_EQ(box.getTitle(), "Factory preset");
+    EXPECT_EQ(box.getDescription(), "Browse factory patches by collection, then edit the sound and pattern");
+    EXPECT_EQ(box.getTextWhenNothingSelected(), "Choose a replacement sound");
+    EXPECT_EQ(Access::previousPreset(*editor).getTitle(), "Previous preset");
+    EXPECT_EQ(Access::nextPreset(*editor).getTitle(), "Next preset");
+
+    ASSERT_EQ(box.getNumItems(), kPresets + 1);
+    EXPECT_EQ(box.getItemId(0), 1);
+    EXPECT_EQ(box.getItemText(0), "Init 808");
+
+    // Items and headings in menu order: a heading before each run of one collection.
+    std::vector<juce::String> expected{"Init 808"};
+    std::string_view category;
+    for (int i = 0; i < kPresets; ++i)
+    {
+        const auto c = ostrel::factoryPresetCategory(static_cast<std::size_t>(i));
+        if (!c.empty() && c != category)
+            expected.push_back("# " + juce::String(std::string(c)));
+        category = c;
+        expected.push_back(juce::String(i + 2) + " " + presetName(i));
+    }
+    std::vector<juce::String> menu;
+    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        menu.push_back(item.isSectionHeader ? "# " + item.text
+                       : item.itemID == 1   ? item.text
+                                            : juce::String(item.itemID) + " " + item.text);
+    }
+    EXPECT_EQ(menu, expected);
+    EXPECT_GT(menu.size() - static_cast<size_t>(box.getNumItems()), 1u) << "no collection headings";
+}
+
+TEST_F(PresetHeader, ChoosingAPresetAppliesItAndChoosingTheShownOneDoesNothing)
+{
+    EXPECT_EQ(selector().getSelectedId(), 1); // the default patch is Init
+    const auto previews = Access::previewRequests(*editor);
+
+    selector().setSelectedId(5, juce::sendNotificationSync);
+    EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(3));
+    EXPECT_EQ(Access::shownPreset(*editor), 4);
+    EXPECT_EQ(selector().getSelectedId(), 5);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+
+    // The handler again for the preset that is shown: no resubmission, no preview.
+    const auto revision = processor.soundStatus().revision;
+    editor->requestPresetSelection(3);
+    EXPECT_EQ(processor.soundStatus().revision, revision);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+
+    // Init is a choice like any other.
+    selector().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
+    EXPECT_EQ(processor.snapshotForExport().soundEngineId, "gravlox-engine-baseline-v1");
+    EXPECT_EQ(processor.snapshotForExport().pitchCurve, ostrel::PatchState::makeDefault().pitchCurve);
+    EXPECT_EQ(Access::shownPreset(*editor), 0);
+}
+
+// "<" and ">" and the arrow keys of the focused selector, from where the selector stands.
+TEST_F(PresetHeader, PreviousNextAndArrowKeysWrapAtBothEnds)
+{
+    enum class Input { previousButton, nextButton, upKey, downKey, leftKey, rightKey };
+    struct Case
+    {
+        const char* name;
+        int fromId;
+        Input input;
+        int expectedId;
+    } const cases[] = {
+        {"< from Init", 1, Input::previousButton, kLastId},
+        {"> from Init", 1, Input::nextButton, 2},
+        {"> from the last", kLastId, Input::nextButton, 2},
+        {"< from the first", 2, Input::previousButton, kLastId},
+        {"< in the middle", 6, Input::previousButton, 5},
+        {"> in the middle", 6, Input::nextButton, 7},
+        {"Up from Init", 1, Input::upKey, kLastId},
+        {"Down from the last", kLastId, Input::downKey, 2},
+        {"Left in the middle", 6, Input::leftKey, 5},
+        {"Right from Init", 1, Input::rightKey, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        selector().setSelectedId(c.fromId, juce::sendNotificationSync);
+        ASSERT_EQ(Access::shownPreset(*editor), c.fromId - 1);
+        switch (c.input)
+        {
+        case Input::previousButton: Access::previousPreset(*editor).onClick(); break;
+        case Input::nextButton: Access::nextPreset(*editor).onClick(); break;
+        case Input::upKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::upKey)); break;
+        case Input::downKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::downKey)); break;
+        case Input::leftKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::leftKey)); break;
+        case Input::rightKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::rightKey)); break;
+        }
+        EXPECT_EQ(selector().getSelectedId(), c.expectedId);
+        EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(c.expectedId - 2));
+    }
+}
+
+TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsInitForOtherNames)
+{
+    struct Case
+    {
+        const char* name;
+        int expectedId;
+    } const cases[] = {
+        {"Init 808", 1},
+        {"My edited bass", 1},
+        {"", 1},
+        {"Clean 03", 4},
+    };
+    ASSERT_EQ(presetName(2), "Clean 03");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto patch = std::make_unique<ostrel::PatchState>(ostrel::PatchState::makeDefault());
+        patch->name = c.name;
+        restore(*patch);
+        editor->timerCallback();
+        EXPECT_EQ(selector().getSelectedId(), c.expectedId);
+        EXPECT_EQ(selector().getText(), c.expectedId == 1 ? juce::String("Init 808") : presetName(2));
+    }
+}
+
+TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
+{
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Sound v1 / PROTECTED");
+    EXPECT_EQ(status().getTooltip(), "");
+    EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::muted);
+
+    auto legacy = std::make_unique<ostrel::PatchState>(ostrel::PatchState::makeDefault());
+    legacy->provenance = ostrel::kProvenanceMigratedFromSchema1;
+    restore(*legacy);
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Sound v1 / Legacy source unverified");
+    EXPECT_EQ(status().getTooltip(), juce::String(processor.soundStatus().message));
+    EXPECT_TRUE(status().getTooltip().startsWith("Legacy project state restored through Sound v1."));
+    EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::hotSoft);
+
+    retainDamagedState();
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Saved sound unavailable");
+    EXPECT_EQ(status().getTooltip(), juce::String(processor.soundStatus().message));
+    EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::hot);
+    EXPECT_FALSE(Access::preview(*editor).isEnabled());
+    EXPECT_EQ(Access::preview(*editor).getDescription(),
+              "Saved sound unavailable. Original state kept and output is silent. Save a project copy, then "
+              "install a compatible version or choose a factory replacement sound.");
+}
+
+TEST_F(PresetHeader, RecoveryAlertOncePerRetainedEpisode)
+{
+    retainDamagedState();
+    editor->timerCallback();
+    EXPECT_EQ(selector().getSelectedId(), 0);
+    EXPECT_EQ(selector().getText(), "");
+    EXPECT_EQ(Access::shownPreset(*editor), -1);
+
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+    auto* alert = theAlert("Project sound unavailable", {"Keep state protected"});
+    press(alert, "Keep state protected");
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+    EXPECT_TRUE(test::openAlerts().empty());
+
+    // Another failed restore in the same episode: still no second alert.
+    retainDamagedState();
+    editor->timerCallback();
+    EXPECT_TRUE(test::openAlerts().empty());
+
+    // The host restores good data, then damaged data again: a new episode alerts again.
+    restore(ostrel::PatchState::makeDefault());
+    editor->timerCallback();
+    EXPECT_EQ(selector().getSelectedId(), 1);
+    retainDamagedState();
+    editor->timerCallback();
+    press(theAlert("Project sound unavailable", {"Keep state protected"}), "Keep state protected");
+}
+
+TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
+{
+    retainDamagedState();
+    dismissRecoveryAlert();
+    const auto previews = Access::previewRequests(*editor);
+
+    Access::nextPreset(*editor).onClick();
+    EXPECT_EQ(selector().getSelectedId(), 0) << "the selector snaps back until confirmed";
+    auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
+    press(confirm, "Keep retained state");
+    editor->timerCallback();
+    EXPECT_TRUE(processor.soundStatus().stateRetained);
+    EXPECT_EQ(savedBytes(), kDamaged);
+    EXPECT_EQ(selector().getSelectedId(), 0);
+    EXPECT_EQ(status().getText(), "Saved sound unavailable");
+    EXPECT_EQ(Access::previewRequests(*editor), previews);
+
+    // Choosing from the list asks the same question; this time the answer is yes.
+    selector().setSelectedId(4, juce::sendNotificationSync);
+    EXPECT_EQ(selector().getSelectedId(), 0);
+    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}), "Replace state");
+    EXPECT_FALSE(processor.soundStatus().stateRetained);
+    EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(2));
+    EXPECT_EQ(selector().getSelectedId(), 4);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Sound v1 / PROTECTED");
+    EXPECT_EQ(selector().getSelectedId(), 4);
+    EXPECT_TRUE(Access::preview(*editor).isEnabled());
+    EXPECT_NE(savedBytes(), kDamaged);
+}
+
+TEST_F(PresetHeader, ConfirmingInitRecoversToTheInitPatch)
+{
+    retainDamagedState();
+    dismissRecoveryAlert();
+    selector().setSelectedId(1, juce::sendNotificationSync);
+    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}), "Replace state");
+    EXPECT_FALSE(processor.soundStatus().stateRetained);
+    EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
+    EXPECT_EQ(selector().getSelectedId(), 1);
+}
+
+// A refusal reaches the status line for a while, leaves the selector on what plays, and the
+// status rules take the line back afterwards.
+TEST_F(PresetHeader, ConfirmationMadeStaleByAnotherFailedRestoreIsRefused)
+{
+    retainDamagedState();
+    dismissRecoveryAlert();
+    Access::previousPreset(*editor).onClick();
+    auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
+
+    retainDamagedState(); // the host reloads while the question is open
+    press(confirm, "Replace state");
+    EXPECT_TRUE(processor.soundStatus().stateRetained);
+    EXPECT_EQ(savedBytes(), kDamaged);
+    EXPECT_EQ(selector().getSelectedId(), 0);
+    EXPECT_EQ(status().getText(), "Project state changed while confirmation was open; review it again");
+    EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::hot);
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Project state changed while confirmation was open; review it again");
+
+    Access::expirePresetRefusal(*editor);
+    editor->timerCallback();
+    EXPECT_EQ(status().getText(), "Saved sound unavailable");
+}
+
+TEST_F(PresetHeader, RefusedSelectionsKeepTheSelectorOnWhatPlays)
+{
+    struct Case
+    {
+        const char* name;
+        bool retained;
+        int index;
+        bool confirmed;
+        std::uint64_t token;
+        const char* error;
+    } const cases[] = {
+        {"confirmed without a token", true, 2, true, 0, "Recovery confirmation is missing or stale"},
+        {"confirmed Init without a token", true, -1, true, 0, "Recovery confirmation is missing or stale"},
+        {"index past the last preset", false, kPresets, false, 0, "Factory preset index is out of range"},
+        {"unconfirmed while retained", true, 2, false, 0,
+         "Choose Init or a factory preset to recover the unread project state"},
+        {"token of an earlier revision", true, 2, true, 1,
+         "Project state changed while confirmation was open; review it again"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        restore(ostrel::PatchState::makeDefault());
+        editor->timerCallback();
+        if (c.retained)
+        {
+            retainDamagedState();
+            dismissRecoveryAlert();
+        }
+        const auto revision = processor.soundStatus().revision;
+        editor->applyPresetSelection(c.index, c.confirmed, c.token);
+        EXPECT_EQ(processor.soundStatus().revision, revision);
+        EXPECT_EQ(selector().getSelectedId(), c.retained ? 0 : 1);
+        EXPECT_EQ(status().getText(), c.error);
+        Access::expirePresetRefusal(*editor);
+    }
+}
+
+TEST_F(PresetHeader, ConfirmationAnsweredAfterTheEditorClosedDoesNothing)
+{
+    retainDamagedState();
+    dismissRecoveryAlert();
+    Access::nextPreset(*editor).onClick();
+    auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
+    editor.reset();
+    press(confirm, "Replace state");
+    EXPECT_TRUE(processor.soundStatus().stateRetained);
+    EXPECT_EQ(savedBytes(), kDamaged);
+}
+
+} // namespace
