@@ -92,8 +92,19 @@ TEST_F(EditorWindow, QuickClickOnAPadSendsOneNoteOnAndOneNoteOff)
 {
     // xdotool presses and releases within a millisecond, long before the next repaint.
     clickCentreOf(Access::pad(*editor, 1));
+    // On a loaded machine the release can arrive later than any fixed pause: wait for two
+    // events, then a little longer for any that should not be there.
+    Events events;
+    const auto collect = [&]
+    {
+        for (auto& event : takeAuditionEvents(processor))
+            events.push_back(std::move(event));
+        return events.size() >= 2;
+    };
+    test::dispatchMessagesUntil(collect);
     settle();
-    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 33", "off 33"}));
+    collect();
+    EXPECT_EQ(events, (Events{"on 33", "off 33"}));
 }
 
 TEST_F(EditorWindow, ClosingWhileAKeyIsHeldSendsItsNoteOff)
