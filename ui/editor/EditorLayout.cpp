@@ -70,6 +70,7 @@ void GravloxEditor::resized()
     const juce::Rectangle<int> body(kMargin, f.bodyTop, f.contentWidth, std::max(f.bodyHeight, 0));
     layoutMakePage(body);
     layoutSculptPage(body);
+    layoutSequencePage(body);
     layoutExportPage(body);
     layoutCurveEditor(body);
     layoutFooter(getWidth(), getHeight());
@@ -206,9 +207,12 @@ void GravloxEditor::paint(juce::Graphics& g)
     g.drawText(kPageBlurbs[static_cast<size_t>(currentPage)], 514, f.headerHeight, std::max(cw - 492, 0),
                f.tabHeight, juce::Justification::centredRight, true);
 
+    const juce::Rectangle<int> body(kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0));
+    if (currentPage == kSequencePage)
+        paintSequencePanels(g, body);
     if (currentPage == kExportPage)
-        paintExportCards(g, {kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0)});
-    paintCurveEditor(g, {kMargin, f.bodyTop, cw, std::max(f.bodyHeight, 0)});
+        paintExportCards(g, body);
+    paintCurveEditor(g, body);
 
     g.setColour(theme::dim);
     g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));

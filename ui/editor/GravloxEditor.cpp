@@ -34,6 +34,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     buildHeader();
     buildMakePage();
     buildSculptPage();
+    buildSequencePage();
     buildExportPage();
     buildCurveEditor();
     buildFooter();
@@ -65,6 +66,7 @@ GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p
     syncPresetSelector();
     refreshSoundStatus();
     refreshCurveEditor();
+    refreshSequence();
     selectSculptSection(0);
     selectPage(kMakePage);
     requestPreview();
@@ -196,6 +198,19 @@ void GravloxEditor::selectPage(int page)
     for (auto& knob : nodeKnobs)
         knob->setVisible(curves);
 
+    const bool sequence = currentPage == kSequencePage;
+    for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
+        c->setVisible(sequence && runsStandalone());
+    for (auto& control : sequencerControls)
+        control->setVisible(sequence);
+    for (auto& pad : stepPads)
+        pad->setVisible(sequence);
+    for (auto& knob : stepKnobs)
+        knob->setVisible(sequence);
+    for (auto* c : std::initializer_list<juce::Component*>{&accentToggle, &slideToggle, &stepHintLabel})
+        c->setVisible(sequence);
+
+    refreshPlayhead();
     resized();
     repaint();
 }
@@ -214,10 +229,20 @@ void GravloxEditor::timerCallback()
     takeFocusOnceShown();
     refreshSoundStatus();
     updateMeter();
+
+    const juce::String transportText = processor.localTransportIsRunning() ? "STOP PATTERN" : "PLAY PATTERN";
+    if (playPatternButton.getButtonText() != transportText)
+        playPatternButton.setButtonText(transportText); // repaints the button
+
+    if (stepEditPending)
+        commitSelectedStep();
     if (curveEditPending)
         commitCurveEditor();
     if (previewPending.load(std::memory_order_acquire))
         requestPreview();
+    if (sequenceDirty.exchange(false, std::memory_order_acq_rel))
+        refreshSequence();
+    refreshPlayhead();
 }
 
 void GravloxEditor::takeFocusOnceShown()

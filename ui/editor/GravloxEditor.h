@@ -5,7 +5,9 @@
 #include "ui/controls/CurveView.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/LookAndFeel.h"
+#include "ui/controls/ParameterChoice.h"
 #include "ui/controls/ParameterKnob.h"
+#include "ui/controls/ParameterSwitch.h"
 #include "ui/controls/SectionPanel.h"
 #include "ui/controls/ValueKnob.h"
 #include "ui/controls/WaveformPreview.h"
@@ -53,6 +55,25 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
         void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     };
 
+    // A step of the SEQUENCE page's grid: lit when the step plays, with marks for accent and
+    // slide, dimmed beyond the pattern length, outlined while selected or playing.
+    class StepPad final : public juce::Button
+    {
+      public:
+        explicit StepPad(int stepIndex);
+
+        int index = 0;
+        bool active = false;
+        bool accent = false;
+        bool slide = false;
+        bool selected = false;
+        bool inPattern = true;
+        bool playing = false;
+
+      protected:
+        void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    };
+
     explicit GravloxEditor(GravloxProcessor& processor);
     ~GravloxEditor() override;
 
@@ -89,6 +110,11 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // selected node as the knobs and toggles set it (nothing with an empty curve).
     void refreshCurveEditor();
     void commitCurveEditor();
+    // The SEQUENCE page: pads, step editor and hint from the processor's pattern; the step
+    // editor written into the selected step and submitted; the playing step's highlight.
+    void refreshSequence();
+    void commitSelectedStep();
+    void refreshPlayhead();
 
     // Small caption labels ("OUTPUT", "TEMPO").
     static void styleCaption(juce::Label& label, const juce::String& text);
@@ -105,7 +131,13 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void showPresetRefusal(const juce::String& text);
     void buildMakePage();
     void buildSculptPage();
+    void buildSequencePage();
     void buildFooter();
+    void clickStep(int step, bool toggleAccent);
+    void playPatternClicked();
+    bool submitPattern(const ostrel::PatchState& patch);
+    int patternLength() const;
+    bool runsStandalone() const;
     void buildExportPage();
     void padStateChanged(int pad);
     void sendAudition(int pad, bool on);
@@ -126,6 +158,8 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void layoutHeader(int width, int height);
     void layoutMakePage(juce::Rectangle<int> body);
     void layoutSculptPage(juce::Rectangle<int> body);
+    void layoutSequencePage(juce::Rectangle<int> body);
+    void paintSequencePanels(juce::Graphics& g, juce::Rectangle<int> body);
     void layoutExportPage(juce::Rectangle<int> body);
     void layoutFooter(int width, int height);
     void paintExportCards(juce::Graphics& g, juce::Rectangle<int> body);
@@ -164,6 +198,17 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     std::array<juce::TextButton, gravlox::editor::kSculptTabCount> sculptTabs;
     std::vector<std::pair<int, std::unique_ptr<gravlox::SectionPanel>>> sectionPanels;
 
+    // SEQUENCE page: the standalone's transport, the sequencer parameters (switch, rate choice,
+    // length and swing knobs), the 64 pads and the step editor.
+    juce::TextButton playPatternButton{"PLAY PATTERN"};
+    juce::Slider tempoSlider;
+    juce::Label tempoCaption;
+    std::vector<std::unique_ptr<juce::Component>> sequencerControls;
+    std::vector<std::unique_ptr<StepPad>> stepPads;
+    std::vector<std::unique_ptr<gravlox::ValueKnob>> stepKnobs;
+    juce::ToggleButton accentToggle{"Accent"};
+    juce::ToggleButton slideToggle{"Slide"};
+    juce::Label stepHintLabel;
     // EXPORT page.
     juce::Label exportStatusLabel;
     juce::TextButton renderFloatButton;
@@ -203,6 +248,10 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     juce::uint32 presetRefusalUntil = 0;
     int sculptSection = 0;
     bool focusTaken = false;
+    int selectedStep = 0;
+    int playingStep = -1;
+    bool updatingStepEditor = false;
+    bool stepEditPending = false;      // a step knob moved; the next tick commits it
     std::uint64_t previewRequests = 0; // renders asked of the preview, for diagnostics
 
     friend struct GravloxEditorTestAccess;

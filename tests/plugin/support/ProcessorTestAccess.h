@@ -16,6 +16,8 @@ struct GravloxProcessorTestAccess
     static bool outputMuted(const GravloxProcessor& p) noexcept { return p.outputMuted.load(); }
     // The tempo as the last block published it.
     static void setCurrentTempo(GravloxProcessor& p, float bpm) noexcept { p.blockTempo.store(bpm); }
+    // The sequencer position in beats as the last block published it (-1: stopped).
+    static void setPlayhead(GravloxProcessor& p, double beats) noexcept { p.playhead.store(beats); }
     // The meter's value without taking it, and a block's peak as the audio thread leaves it.
     static float outputPeak(const GravloxProcessor& p) noexcept { return p.outputPeak.load(); }
     static void setOutputPeak(GravloxProcessor& p, float peak) noexcept { p.outputPeak.store(peak); }

@@ -41,6 +41,26 @@ struct GravloxEditorTestAccess
     static juce::Component& outputCaption(GravloxEditor& e) { return e.outputCaption; }
     static juce::TooltipWindow& tooltips(GravloxEditor& e) { return e.tooltipWindow; }
     static std::uint64_t previewRequests(const GravloxEditor& e) { return e.previewRequests; }
+    static GravloxEditor::StepPad& stepPad(GravloxEditor& e, int i)
+    {
+        return *e.stepPads[static_cast<size_t>(i)];
+    }
+    static gravlox::ValueKnob& stepKnob(GravloxEditor& e, int i)
+    {
+        return *e.stepKnobs[static_cast<size_t>(i)];
+    }
+    static juce::ToggleButton& accentToggle(GravloxEditor& e) { return e.accentToggle; }
+    static juce::ToggleButton& slideToggle(GravloxEditor& e) { return e.slideToggle; }
+    static juce::Label& stepHint(GravloxEditor& e) { return e.stepHintLabel; }
+    static juce::TextButton& playPattern(GravloxEditor& e) { return e.playPatternButton; }
+    static juce::Slider& tempoSlider(GravloxEditor& e) { return e.tempoSlider; }
+    static juce::Label& tempoCaption(GravloxEditor& e) { return e.tempoCaption; }
+    static auto& sequencerControls(GravloxEditor& e) { return e.sequencerControls; }
+    static int selectedStep(const GravloxEditor& e) { return e.selectedStep; }
+    static int playingStep(const GravloxEditor& e) { return e.playingStep; }
+    static bool stepEditPending(const GravloxEditor& e) { return e.stepEditPending; }
+    static void refreshPlayhead(GravloxEditor& e) { e.refreshPlayhead(); }
+    static void clickStep(GravloxEditor& e, int step, bool shift) { e.clickStep(step, shift); }
     struct ExportPage
     {
         juce::Label& status;

@@ -1,0 +1,250 @@
+// The SEQUENCE page without a window: pads, step editor, playhead and the standalone transport.
+#include "plugin/GravloxProcessor.h"
+#include "plugin/support/ProcessorTestAccess.h"
+#include "ui/controls/Theme.h"
+#include "ui/editor/EditorTestAccess.h"
+#include "ui/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using Access = GravloxEditorTestAccess;
+namespace test = gravlox::test;
+
+class SequencePage : public testing::Test
+{
+  protected:
+    SequencePage() : editor(std::make_unique<GravloxEditor>(processor)) { editor->selectPage(2); }
+
+    juce::RangedAudioParameter& parameter(const char* key)
+    {
+        return *processor.parameterTree().getParameter(key);
+    }
+    void setLength(int steps)
+    {
+        parameter("sequencer.length").setValueNotifyingHost(static_cast<float>(steps - 1) / 63.0f);
+        editor->timerCallback();
+    }
+    ostrel::PatternStep step(int i) const
+    {
+        return processor.snapshotForExport().pattern.steps[static_cast<size_t>(i)];
+    }
+
+    GravloxProcessor processor;
+    std::unique_ptr<GravloxEditor> editor;
+};
+
+TEST_F(SequencePage, PadsBeyondTheLengthAreDimmedAndThePlayheadWrapsThere)
+{
+    setLength(16);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(Access::stepPad(*editor, i).inPattern, i < 16) << "pad " << i + 1;
+
+    // Same inactive look at full and at 30 % opacity over the black test ground.
+    auto inside = test::paintToImage(Access::stepPad(*editor, 3));
+    auto outside = test::paintToImage(Access::stepPad(*editor, 19));
+    const auto centre = Access::stepPad(*editor, 3).getLocalBounds().getCentre();
+    EXPECT_PRED3(test::coloursMatch, test::colourAt(inside, centre.x, centre.y), gravlox::theme::panelRaised,
+                 2);
+    EXPECT_PRED3(test::coloursMatch, test::colourAt(outside, centre.x, centre.y),
+                 juce::Colours::black.interpolatedWith(gravlox::theme::panelRaised, 0.3f), 2);
+
+    parameter("sequencer.enabled").setValueNotifyingHost(1.0f);
+    parameter("sequencer.rate")
+        .setValueNotifyingHost(parameter("sequencer.rate").convertTo0to1(2.0f)); // 1/16
+    struct Case
+    {
+        double beats;
+        int step;
+    };
+    for (const auto& c : {Case{0.0, 0}, Case{3.99, 15}, Case{4.0, 0}, Case{4.3, 1}, Case{-1.0, -1}})
+    {
+        GravloxProcessorTestAccess::setPlayhead(processor, c.beats);
+        editor->timerCallback();
+        EXPECT_EQ(Access::playingStep(*editor), c.step) << c.beats << " beats";
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(Access::stepPad(*editor, i).playing, i == c.step) << "pad " << i + 1;
+    }
+}
+
+TEST_F(SequencePage, PlayingStepFollowsRateAndSwitch)
+{
+    parameter("sequencer.rate")
+        .setValueNotifyingHost(parameter("sequencer.rate").convertTo0to1(4.0f)); // 1/8T
+    setLength(64);
+    GravloxProcessorTestAccess::setPlayhead(processor, 2.5);
+    Access::refreshPlayhead(*editor);
+    EXPECT_EQ(Access::playingStep(*editor), -1); // the sequencer is off
+
+    parameter("sequencer.enabled").setValueNotifyingHost(1.0f);
+    Access::refreshPlayhead(*editor);
+    EXPECT_EQ(Access::playingStep(*editor), 7); // three steps per beat
+}
+
+TEST_F(SequencePage, ClickTogglesTheStepAndShiftClickOnlyItsAccent)
+{
+    ASSERT_FALSE(step(5).active == 1);
+    Access::clickStep(*editor, 5, true);
+    EXPECT_EQ(step(5).active, 0);
+    EXPECT_TRUE(step(5).accent);
+    EXPECT_EQ(Access::selectedStep(*editor), 5);
+    auto& pad = Access::stepPad(*editor, 5);
+    EXPECT_TRUE(pad.accent && pad.selected && !pad.active);
+    EXPECT_TRUE(Access::accentToggle(*editor).getToggleState());
+
+    // The accent triangle of an inactive pad is in its beat colour (second beat of the bar).
+    const auto image = test::paintToImage(pad);
+    EXPECT_PRED3(test::coloursMatch, test::colourAt(image, pad.getWidth() - 4, 5), juce::Colour(0xffff9a3cu),
+                 2);
+
+    Access::clickStep(*editor, 5, false);
+    EXPECT_EQ(step(5).active, 1);
+    EXPECT_TRUE(step(5).accent);
+    EXPECT_TRUE(pad.active);
+    EXPECT_TRUE(
+        Access::stepHint(*editor).getText().startsWith(juce::String::fromUTF8("STEP 6  \xc2\xb7  plays")));
+    EXPECT_FALSE(Access::stepPad(*editor, 0).selected);
+}
+
+TEST_F(SequencePage, KnobEditIsCommittedToItsStepBeforeAnotherIsSelected)
+{
+    Access::clickStep(*editor, 2, false);
+    Access::stepKnob(*editor, 0)
+        .slider.setValue(12.0, juce::sendNotificationSync); // Pitch, as a drag sets it
+    EXPECT_TRUE(Access::stepEditPending(*editor));
+    EXPECT_EQ(Access::stepKnob(*editor, 0).readout.getText(), "+12 st");
+
+    Access::clickStep(*editor, 9, false); // before the next tick
+    EXPECT_EQ(step(2).pitch, 12);
+    EXPECT_EQ(step(9).pitch, 0);
+    EXPECT_EQ(step(9).active, 1);
+    EXPECT_FALSE(Access::stepEditPending(*editor));
+    EXPECT_EQ(Access::stepKnob(*editor, 0).slider.getValue(), 0.0); // the editor shows step 10 now
+
+    // Otherwise the timer commits it on its next tick.
+    Access::stepKnob(*editor, 7).slider.setValue(3.0, juce::sendNotificationSync);
+    EXPECT_EQ(step(9).repeats, 1);
+    editor->timerCallback();
+    EXPECT_EQ(step(9).repeats, 3);
+}
+
+TEST_F(SequencePage, TogglesCommitAtOnceAndRefreshingTheEditorCommitsNothing)
+{
+    Access::clickStep(*editor, 0, false);
+    Access::slideToggle(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_TRUE(step(0).slide);
+    EXPECT_TRUE(Access::stepPad(*editor, 0).slide);
+
+    Access::clickStep(*editor, 1, false); // loads step 2 into the knobs
+    EXPECT_FALSE(Access::stepEditPending(*editor));
+}
+
+TEST_F(SequencePage, Readouts)
+{
+    struct Case
+    {
+        int knob;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 12, "+12 st"},      {0, -5, "-5 st"}, {0, 0, "0 st"},    {1, 0.8, "80%"},
+        {2, 0.8, "0.80 steps"}, {3, 1.0, "100%"}, {4, 0.25, "+25%"}, {4, -0.1, "-10%"},
+        {5, -0.2, "Off"},       {5, 0.35, "35%"}, {6, -1.0, "Off"},  {7, 4, "4x"},
+    };
+    for (const auto& c : cases)
+    {
+        auto& knob = Access::stepKnob(*editor, c.knob);
+        EXPECT_EQ(knob.formatter(c.value), c.text) << knob.caption.getText() << " " << c.value;
+    }
+}
+
+TEST_F(SequencePage, RefusedSubmissionShowsTheReasonAndThePadsKeepTheProcessorsPattern)
+{
+    const char garbage[] = "not a state";
+    processor.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
+    ASSERT_TRUE(processor.soundStatus().stateRetained);
+    const auto before = processor.snapshotForExport().pattern;
+
+    Access::clickStep(*editor, 4, false);
+    EXPECT_EQ(processor.snapshotForExport().pattern, before);
+    EXPECT_EQ(Access::stepPad(*editor, 4).active, before.steps[4].active == 1);
+    const auto hint = Access::stepHint(*editor).getText();
+    EXPECT_FALSE(hint.startsWith("STEP")) << hint;
+    EXPECT_TRUE(hint.isNotEmpty());
+}
+
+TEST_F(SequencePage, PlayPatternStartsWithTheSwitchOnAndStopsOnlyTheTransport)
+{
+    struct GestureCounter final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { ++changes; }
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
+        int changes = 0, begins = 0, ends = 0;
+    } gestures;
+    auto& enabled = parameter("sequencer.enabled");
+    enabled.addListener(&gestures);
+    ASSERT_LT(enabled.getValue(), 0.5f);
+
+    Access::playPattern(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_GT(enabled.getValue(), 0.5f);
+    EXPECT_TRUE(processor.localTransportIsRunning());
+    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(gestures.ends, 1);
+    editor->timerCallback();
+    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "STOP PATTERN");
+
+    Access::playPattern(*editor).triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_FALSE(processor.localTransportIsRunning());
+    EXPECT_GT(enabled.getValue(), 0.5f);
+    EXPECT_EQ(gestures.begins, 1);
+    editor->timerCallback();
+    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "PLAY PATTERN");
+    enabled.removeListener(&gestures);
+}
+
+TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
+{
+    // A plug-in host: no transport controls; the sequencer controls start at the margin.
+    EXPECT_FALSE(Access::playPattern(*editor).isVisible());
+    EXPECT_FALSE(Access::tempoSlider(*editor).isVisible());
+    EXPECT_FALSE(Access::tempoCaption(*editor).isVisible());
+    EXPECT_EQ(Access::sequencerControls(*editor)[0]->getBounds(), juce::Rectangle<int>(22, 130, 130, 56));
+    EXPECT_EQ(Access::sequencerControls(*editor)[3]->getBounds(),
+              juce::Rectangle<int>(22 + 130 + 12 + 110 + 18 + 120 + 8, 130, 110, 56));
+
+    // 1040 x 740: columns of (996 - 28) / 16 = 60, rows of (220 - 28) / 4 = 48, a 4-pixel gap per beat.
+    EXPECT_EQ(Access::stepPad(*editor, 0).getBounds(), juce::Rectangle<int>(30, 212, 60, 48));
+    EXPECT_EQ(Access::stepPad(*editor, 4).getBounds().getX(), 30 + 4 * 60 + 4);
+    EXPECT_EQ(Access::stepPad(*editor, 63).getBounds(),
+              juce::Rectangle<int>(30 + 15 * 60 + 12, 212 + 3 * 48, 60, 48));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(
+            editor->getLocalBounds().withBottom(598).contains(Access::stepKnob(*editor, i).getBounds()))
+            << i;
+
+    // The standalone application: the wrapper type is set before the processor is made.
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    GravloxProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    GravloxEditor app(standalone);
+    app.selectPage(2);
+    EXPECT_TRUE(Access::playPattern(app).isVisible());
+    EXPECT_TRUE(Access::tempoCaption(app).isVisible());
+    EXPECT_EQ(Access::playPattern(app).getBounds(), juce::Rectangle<int>(22, 150, 150, 34));
+    EXPECT_EQ(Access::tempoSlider(app).getBounds(), juce::Rectangle<int>(184, 150, 130, 34));
+    EXPECT_EQ(Access::sequencerControls(app)[0]->getX(), 184 + 130 + 18);
+
+    app.selectPage(0);
+    EXPECT_FALSE(Access::playPattern(app).isVisible());
+    EXPECT_FALSE(Access::stepPad(app, 0).isVisible());
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+// The SEQUENCE page of GravloxEditor: sequencer controls, the standalone's transport, the grid
+// of 64 step pads and the step editor. Step edits are not parameters: they change a copy of the
+// processor's patch, which is submitted whole.
+#include "ui/editor/GravloxEditor.h"
+
+#include "model/ParameterCatalogue.h"
+#include "plugin/GravloxProcessor.h"
+#include "ui/controls/Theme.h"
+
+#include <array>
+#include <cmath>
+
+namespace theme = gravlox::theme;
+
+namespace
+{
+
+constexpr int kStepCount = static_cast<int>(ostrel::kPatternStepCapacity);
+constexpr float kMinimumTempo = 20.0f;
+constexpr float kMaximumTempo = 400.0f;
+
+struct StepKnobSpec
+{
+    const char* name;
+    double minimum, maximum, interval;
+    bool bipolar;
+};
+
+// Pitch, velocity, length, chance, timing, decay lock, drive lock, repeats.
+constexpr std::array<StepKnobSpec, 8> kStepKnobs{{
+    {"Pitch", -48.0, 48.0, 1.0, true},
+    {"Velocity", 0.0, 1.0, 0.01, false},
+    {"Length", 0.01, 4.0, 0.01, false},
+    {"Chance", 0.0, 1.0, 0.01, false},
+    {"Timing", -0.49, 0.49, 0.01, true},
+    {"Decay lock", -1.0, 1.0, 0.01, false},
+    {"Drive lock", -1.0, 1.0, 0.01, false},
+    {"Repeats", 1.0, 8.0, 1.0, false},
+}};
+
+juce::String percent(double value)
+{
+    return juce::String(juce::roundToInt(value * 100.0)) + "%";
+}
+
+juce::String signedText(int value)
+{
+    return (value > 0 ? "+" : "") + juce::String(value);
+}
+
+juce::String stepReadout(int knob, double value)
+{
+    switch (knob)
+    {
+    case 0:
+        return signedText(juce::roundToInt(value)) + " st";
+    case 1:
+    case 3:
+        return percent(value);
+    case 2:
+        return juce::String(value, 2) + " steps";
+    case 4:
+        return signedText(juce::roundToInt(value * 100.0)) + "%";
+    case 5:
+    case 6:
+        return value < 0.0 ? juce::String("Off") : percent(value);
+    default:
+        return juce::String(juce::roundToInt(value)) + "x";
+    }
+}
+
+// Beats per step for the rate choices 1/4, 1/8, 1/16, 1/32, 1/8T, 1/16T.
+constexpr std::array<double, 6> kBeatsPerStep{1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
+
+} // namespace
+
+void GravloxEditor::buildSequencePage()
+{
+    playPatternButton.setColour(juce::TextButton::buttonColourId, theme::hot);
+    playPatternButton.setColour(juce::TextButton::textColourOffId, theme::onHot);
+    playPatternButton.setTitle("PLAY PATTERN");
+    playPatternButton.onClick = [this] { playPatternClicked(); };
+    tempoSlider.setSliderStyle(juce::Slider::LinearBar);
+    tempoSlider.setRange(kMinimumTempo, kMaximumTempo, 1.0);
+    tempoSlider.setTextValueSuffix(" BPM");
+    tempoSlider.setTitle("Tempo");
+    tempoSlider.setColour(juce::Slider::trackColourId, theme::hot.withAlpha(static_cast<juce::uint8>(0x59)));
+    tempoSlider.setValue(processor.currentTempo(), juce::dontSendNotification);
+    tempoSlider.onValueChange = [this]
+    {
+        const auto bpm =
+            juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue()));
+        processor.setLocalTransport(processor.localTransportIsRunning(), bpm);
+    };
+    styleCaption(tempoCaption, "TEMPO");
+    for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
+        addChildComponent(c);
+
+    auto& tree = processor.parameterTree();
+    sequencerControls.push_back(
+        std::make_unique<gravlox::ParameterSwitch>(tree, "sequencer.enabled", "Sequence"));
+    sequencerControls.push_back(std::make_unique<gravlox::ParameterChoice>(tree, "sequencer.rate"));
+    sequencerControls.push_back(std::make_unique<gravlox::ParameterKnob>(tree, "sequencer.length", ""));
+    sequencerControls.push_back(std::make_unique<gravlox::ParameterKnob>(tree, "sequencer.swing", ""));
+    for (auto& control : sequencerControls)
+        addChildComponent(*control);
+
+    for (int i = 0; i < kStepCount; ++i)
+    {
+        auto pad = std::make_unique<StepPad>(i);
+        pad->onClick = [this, i]
+        { clickStep(i, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()); };
+        addChildComponent(*pad);
+        stepPads.push_back(std::move(pad));
+    }
+
+    for (int i = 0; i < static_cast<int>(kStepKnobs.size()); ++i)
+    {
+        const auto& spec = kStepKnobs[static_cast<size_t>(i)];
+        auto knob =
+            std::make_unique<gravlox::ValueKnob>(spec.name, [i](double v) { return stepReadout(i, v); });
+        knob->slider.setRange(spec.minimum, spec.maximum, spec.interval);
+        knob->setBipolar(spec.bipolar);
+        auto* raw = knob.get();
+        knob->slider.onValueChange = [this, raw]
+        {
+            raw->refreshReadout();
+            if (!updatingStepEditor)
+                stepEditPending = true;
+        };
+        addChildComponent(*knob);
+        stepKnobs.push_back(std::move(knob));
+    }
+
+    for (auto* toggle : {&accentToggle, &slideToggle})
+    {
+        toggle->onClick = [this]
+        {
+            if (!updatingStepEditor)
+                commitSelectedStep();
+        };
+        addChildComponent(*toggle);
+    }
+
+    stepHintLabel.setFont(theme::font(12.5f, false));
+    stepHintLabel.setColour(juce::Label::textColourId, theme::muted);
+    addChildComponent(stepHintLabel);
+}
+
+bool GravloxEditor::runsStandalone() const
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void GravloxEditor::playPatternClicked()
+{
+    const bool running = processor.localTransportIsRunning();
+    if (!running)
+    {
+        // One undoable host gesture, so the pattern is heard when the transport starts.
+        auto& enabled = processor.parameter(ostrel::ParameterId::SequencerEnabled);
+        enabled.beginChangeGesture();
+        enabled.setValueNotifyingHost(1.0f);
+        enabled.endChangeGesture();
+    }
+    processor.setLocalTransport(
+        !running, juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue())));
+}
+
+int GravloxEditor::patternLength() const
+{
+    const float v = processor.parameter(ostrel::ParameterId::SequencerLength).getValue();
+    return juce::jlimit(1, kStepCount, juce::roundToInt(v * 63.0f + 1.0f));
+}
+
+bool GravloxEditor::submitPattern(const ostrel::PatchState& patch)
+{
+    juce::String error;
+    const bool accepted = processor.enqueuePatchState(patch, &error, false, false, std::nullopt);
+    refreshSequence();
+    if (!accepted)
+        stepHintLabel.setText(error, juce::dontSendNotification);
+    return accepted;
+}
+
+void GravloxEditor::clickStep(int step, bool toggleAccent)
+{
+    // A knob edit of the previously selected step is committed before the selection moves.
+    if (stepEditPending)
+        commitSelectedStep();
+
+    auto patch = processor.snapshotForExport();
+    selectedStep = juce::jlimit(0, kStepCount - 1, step);
+    auto& s = patch.pattern.steps[static_cast<size_t>(selectedStep)];
+    if (toggleAccent)
+        s.accent = !s.accent;
+    else
+        s.active = s.active == 1 ? 0 : 1;
+    submitPattern(patch);
+}
+
+void GravloxEditor::commitSelectedStep()
+{
+    stepEditPending = false;
+    auto patch = processor.snapshotForExport();
+    auto& s = patch.pattern.steps[static_cast<size_t>(selectedStep)];
+    const auto value = [this](int knob) { return stepKnobs[static_cast<size_t>(knob)]->slider.getValue(); };
+    s.pitch = static_cast<std::int8_t>(juce::roundToInt(value(0)));
+    s.velocity = static_cast<float>(value(1));
+    s.length = static_cast<float>(value(2));
+    s.chance = static_cast<float>(value(3));
+    s.timing = static_cast<float>(value(4));
+    s.decayLock = static_cast<float>(value(5));
+    s.driveLock = static_cast<float>(value(6));
+    s.repeats = static_cast<std::uint8_t>(juce::roundToInt(value(7)));
+    s.accent = accentToggle.getToggleState();
+    s.slide = slideToggle.getToggleState();
+    submitPattern(patch);
+}
+
+void GravloxEditor::refreshSequence()
+{
+    const auto pattern = processor.editableParts().pattern;
+    updatingStepEditor = true;
+
+    const int length = patternLength();
+    for (auto& pad : stepPads)
+    {
+        const auto& s = pattern.steps[static_cast<size_t>(pad->index)];
+        const bool active = s.active == 1;
+        const bool selected = pad->index == selectedStep;
+        const bool inPattern = pad->index < length;
+        if (active == pad->active && s.accent == pad->accent && s.slide == pad->slide &&
+            selected == pad->selected && inPattern == pad->inPattern)
+            continue;
+        pad->active = active;
+        pad->accent = s.accent;
+        pad->slide = s.slide;
+        pad->selected = selected;
+        pad->inPattern = inPattern;
+        pad->repaint();
+    }
+
+    const auto& s = pattern.steps[static_cast<size_t>(selectedStep)];
+    const std::array<double, 8> values{
+        static_cast<double>(s.pitch),  s.velocity, s.length, s.chance, s.timing, s.decayLock, s.driveLock,
+        static_cast<double>(s.repeats)};
+    for (size_t i = 0; i < stepKnobs.size(); ++i)
+    {
+        stepKnobs[i]->slider.setValue(values[i], juce::dontSendNotification);
+        stepKnobs[i]->refreshReadout();
+    }
+    accentToggle.setToggleState(s.accent, juce::dontSendNotification);
+    slideToggle.setToggleState(s.slide, juce::dontSendNotification);
+
+    stepHintLabel.setText(
+        "STEP " + juce::String(selectedStep + 1) +
+            juce::String(juce::CharPointer_UTF8(s.active == 1 ? "  \xc2\xb7  plays" : "  \xc2\xb7  rest")) +
+            "     Click a step to toggle it, Shift-click to accent.",
+        juce::dontSendNotification);
+    updatingStepEditor = false;
+}
+
+void GravloxEditor::refreshPlayhead()
+{
+    int step = -1;
+    const double position = processor.playheadPosition();
+    const auto& enabled = processor.parameter(ostrel::ParameterId::SequencerEnabled);
+    if (position >= 0.0 && enabled.getValue() > 0.5f)
+    {
+        const auto* rate = dynamic_cast<juce::AudioParameterChoice*>(
+            &processor.parameter(ostrel::ParameterId::SequencerRate));
+        if (rate != nullptr)
+        {
+            const auto r = static_cast<size_t>(juce::jlimit(0, 5, rate->getIndex()));
+            const auto length = patternLength();
+            const auto whole = static_cast<long long>(std::floor(position / kBeatsPerStep[r]));
+            step = static_cast<int>(((whole % length) + length) % length);
+        }
+    }
+
+    if (step == playingStep)
+        return;
+    if (playingStep >= 0)
+    {
+        stepPads[static_cast<size_t>(playingStep)]->playing = false;
+        stepPads[static_cast<size_t>(playingStep)]->repaint();
+    }
+    playingStep = step;
+    if (playingStep >= 0)
+    {
+        stepPads[static_cast<size_t>(playingStep)]->playing = true;
+        stepPads[static_cast<size_t>(playingStep)]->repaint();
+    }
+}
+
+namespace
+{
+
+// The SEQUENCE page's vertical split of the body: the top row, the grid and the step editor.
+struct SequenceRows
+{
+    int rowHeight;  // top row
+    int gridTop;    // first pad row's panel top
+    int gridHeight; // grid panel
+    int editorTop;  // editor panel
+    int editorHeight;
+};
+
+SequenceRows sequenceRows(juce::Rectangle<int> body)
+{
+    SequenceRows r{};
+    const int bh = body.getHeight();
+    r.rowHeight = std::min(bh, 56);
+    r.gridTop = body.getY() + r.rowHeight + std::min(bh - r.rowHeight, 12);
+    const int left = std::max(body.getBottom() - r.gridTop, 0);
+    r.gridHeight = std::min(left, std::min(left / 2, 216) + 20);
+    const int gap = std::min(left - r.gridHeight, 12);
+    r.editorTop = r.gridTop + r.gridHeight + gap;
+    r.editorHeight = std::max(left - r.gridHeight - gap, 0);
+    return r;
+}
+
+} // namespace
+
+void GravloxEditor::layoutSequencePage(juce::Rectangle<int> body)
+{
+    const int c = body.getY();
+    const int cw = body.getWidth();
+    const int bh = body.getHeight();
+    const auto rows = sequenceRows(body);
+    const int rh = rows.rowHeight;
+
+    int x = body.getX();
+    int room = cw;
+    if (runsStandalone())
+    {
+        const int buttonWidth = std::min(cw, 150);
+        const int gap = std::min(cw - buttonWidth, 12);
+        const int tempoWidth = std::min(cw - buttonWidth - gap, 130);
+        const int tempoX = x + buttonWidth + gap;
+        playPatternButton.setBounds(x, c + 20, buttonWidth, 34);
+        tempoCaption.setBounds(tempoX, c, tempoWidth, std::min(bh, 16));
+        tempoSlider.setBounds(tempoX, c + 16 + 4, tempoWidth, std::max(std::min(rh - 16 - 4, 34), 0));
+        const int used = std::min(cw, buttonWidth + gap + tempoWidth + 18);
+        x += used;
+        room -= used;
+    }
+
+    // Switch, rate choice, length knob, swing knob, and the gap after each.
+    constexpr std::array<std::pair<int, int>, 4> widths{{{130, 12}, {110, 18}, {120, 8}, {110, 0}}};
+    for (size_t i = 0; i < sequencerControls.size(); ++i)
+    {
+        const int width = std::min(room, widths[i].first);
+        sequencerControls[i]->setBounds(x, c, width, rh);
+        room -= width;
+        const int gap = std::min(room, widths[i].second);
+        x += width + gap;
+        room -= gap;
+    }
+
+    const int rowHeight = std::max(rows.gridHeight - 28, 0) / 4;
+    const int columnWidth = (std::max(cw, 28) - 28) / 16;
+    for (auto& pad : stepPads)
+    {
+        const int column = pad->index % 16;
+        const int row = pad->index / 16;
+        pad->setBounds(body.getX() + 8 + column * columnWidth + 4 * (column / 4),
+                       rows.gridTop + 14 + row * rowHeight, columnWidth, rowHeight);
+    }
+
+    const int e = rows.editorHeight;
+    const int q = std::max(cw, 32) - 32;
+    const int lineTop = rows.editorTop + 12;
+    const int lineHeight = std::min(e, 24);
+    const int slideWidth = std::min(q, 110);
+    const int accentWidth = std::min(q - slideWidth, 120);
+    const int lineRight = body.getX() + 16 + q;
+    slideToggle.setBounds(lineRight - slideWidth, lineTop, slideWidth, lineHeight);
+    accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
+    const int hintX = body.getX() + 16;
+    stepHintLabel.setBounds(hintX, lineTop, std::max(accentToggle.getX() - hintX, 0), lineHeight);
+
+    const int rest = std::max(e - 24, 0);
+    const int knobsTop = lineTop + lineHeight + std::min(rest, 8);
+    const int knobsRoom = std::max(rows.editorTop + e - knobsTop, 0);
+    const int knobHeight = std::min(knobsRoom, 112);
+    const int slot = q / 8;
+    for (size_t i = 0; i < stepKnobs.size(); ++i)
+        stepKnobs[i]->setBounds(body.getX() + 20 + slot * static_cast<int>(i),
+                                knobsTop + (knobsRoom - knobHeight) / 2, std::max(slot - 8, 0), knobHeight);
+}
+
+void GravloxEditor::paintSequencePanels(juce::Graphics& g, juce::Rectangle<int> body)
+{
+    const auto rows = sequenceRows(body);
+    const auto panel = [&g](int x, int y, int w, int h)
+    {
+        const auto area = juce::Rectangle<int>(x, y, w, h).toFloat();
+        g.setColour(theme::panel);
+        g.fillRoundedRectangle(area, 5.0f);
+        g.setColour(theme::line);
+        g.drawRoundedRectangle(area.reduced(0.5f), 5.0f, 1.0f);
+    };
+    panel(body.getX(), rows.gridTop, body.getWidth(), rows.gridHeight);
+    panel(body.getX(), rows.editorTop, body.getWidth(), rows.editorHeight);
+}
