@@ -1,0 +1,166 @@
+// The SEQUENCE page in a real window of the standalone application on the test's X server,
+// driven with real input from xdotool while a host thread renders blocks.
+#include "plugin/GravloxProcessor.h"
+#include "ui/controls/Theme.h"
+#include "ui/editor/EditorTestAccess.h"
+#include "ui/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using Access = GravloxEditorTestAccess;
+namespace test = gravlox::test;
+
+void xdotool(const juce::String& arguments)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE(tool.start("xdotool " + arguments)) << "xdotool is not installed";
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !tool.isRunning(); }));
+    ASSERT_EQ(tool.getExitCode(), 0u) << "xdotool " << arguments;
+}
+
+std::unique_ptr<GravloxProcessor> makeStandaloneProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<GravloxProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+class SequenceWindow : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        processor->prepareToPlay(48000.0, 512);
+        host = std::thread(
+            [this]
+            {
+                juce::AudioBuffer<float> buffer(processor->getTotalNumOutputChannels(), 512);
+                juce::MidiBuffer midi;
+                while (rendering.load())
+                {
+                    processor->processBlock(buffer, midi);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // ~ real time
+                }
+            });
+        editor = std::make_unique<GravloxEditor>(*processor);
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible(true);
+        ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->isShowing(); }));
+        test::dispatchPendingMessages();
+        editor->selectPage(2);
+        const auto centre = editor->getScreenBounds().getCentre();
+        xdotool("mousemove --sync " + juce::String(centre.x) + " " + juce::String(centre.y));
+        settle(600); // the window manager and the first paints settle before the first click
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        rendering.store(false);
+        host.join();
+    }
+
+    void clickCentreOf(juce::Component& component, const juce::String& modifier = {})
+    {
+        const auto p = editor->getLocalPoint(&component, component.getLocalBounds().getCentre()) +
+                       editor->getScreenPosition();
+        const auto move = "mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y);
+        if (modifier.isEmpty())
+            xdotool(move + " click 1");
+        else
+            xdotool(move + " keydown " + modifier + " click 1 keyup " + modifier);
+    }
+    void settle(int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+        test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() >= end; });
+    }
+    ostrel::PatternStep step(int i) const
+    {
+        return processor->snapshotForExport().pattern.steps[static_cast<size_t>(i)];
+    }
+
+    std::unique_ptr<GravloxProcessor> processor = makeStandaloneProcessor();
+    std::atomic<bool> rendering{true};
+    std::thread host;
+    std::unique_ptr<GravloxEditor> editor;
+};
+
+TEST_F(SequenceWindow, ClickingPadsTogglesThemAndTheSavedStateHoldsThePattern)
+{
+    const bool wasActive = step(2).active == 1;
+    clickCentreOf(Access::stepPad(*editor, 2));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return (step(2).active == 1) != wasActive; }));
+    EXPECT_EQ(Access::stepPad(*editor, 2).active, !wasActive);
+    EXPECT_TRUE(Access::stepPad(*editor, 2).selected);
+
+    clickCentreOf(Access::stepPad(*editor, 6), "shift");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(6).accent; }));
+    EXPECT_EQ(step(6).active, 0);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    GravloxProcessor reopened;
+    reopened.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto pattern = reopened.snapshotForExport().pattern;
+    EXPECT_EQ(pattern.steps[2].active == 1, !wasActive);
+    EXPECT_TRUE(pattern.steps[6].accent);
+    EXPECT_EQ(pattern.steps[6].active, 0);
+}
+
+TEST_F(SequenceWindow, PlayheadMovesAcrossTheGridWhileThePatternRuns)
+{
+    Access::tempoSlider(*editor).setValue(120.0, juce::sendNotificationSync); // a beat is 0.5 s
+    clickCentreOf(Access::playPattern(*editor));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) >= 0; }));
+
+    // Screenshots a beat apart: the outlined pad is a different one, four steps on at 1/16.
+    const auto playing = [&]
+    {
+        // The pad whose left edge, midway down, is lit by the playing outline well above its fill.
+        int lit = -1;
+        float best = 40.0f;
+        const auto shot = test::paintToImage(*editor);
+        const auto brightness = [&shot](juce::Point<int> p)
+        {
+            const auto c = test::colourAt(shot, p.x, p.y);
+            return (static_cast<float>(c.getRed()) + c.getGreen() + c.getBlue()) / 3.0f;
+        };
+        for (int i = 0; i < 64; ++i)
+        {
+            auto& pad = Access::stepPad(*editor, i);
+            const auto edge = editor->getLocalPoint(&pad, juce::Point<int>(2, pad.getHeight() / 2));
+            const float score = brightness(edge) - brightness(edge + juce::Point<int>(6, 0));
+            if (score > best)
+            {
+                best = score;
+                lit = i;
+            }
+        }
+        return std::pair{lit, shot};
+    };
+    const auto [first, firstShot] = playing();
+    settle(500);
+    const auto [second, secondShot] = playing();
+    test::KeepImageOnFailure keepFirst(firstShot, "first");
+    test::KeepImageOnFailure keepSecond(secondShot, "second");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    const int length = 16;
+    EXPECT_NEAR((second - first + length) % length, 4, 1); // a beat at 120 BPM, give or take a tick
+
+    xdotool("click 1"); // the pointer is still on the button, now STOP PATTERN
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) == -1; }));
+}
+
+} // namespace
