@@ -78,6 +78,36 @@ sleep 0.4
 click 130 $((260 + 24 + 12))
 shoot sculpt-curves-amplitude
 click 411 $page_tab_y
+# A busy pattern, entered as a user would at 1040 x 740: pads are 60 x 48 from (30, 212), with
+# 4 px more after each group of four columns; the step editor's line and knob row below.
+pad_x() { echo $((60 + ($1 % 16) * 60 + 4 * (($1 % 16) / 4))); }
+pad_y() { echo $((236 + ($1 / 16) * 48)); }
+step() { click "$(pad_x "$1")" "$(pad_y "$1")"; }
+accent_step() { # Shift-click
+    xdotool mousemove --sync $((editor_x + $(pad_x "$1"))) $((editor_y + $(pad_y "$1"))) \
+        keydown shift click 1 keyup shift
+    xdotool mousemove --sync $((editor_x + 1030)) $((editor_y + 735))
+    sleep 0.3
+}
+drag_up() { # x y pixels
+    xdotool mousemove --sync $((editor_x + $1)) $((editor_y + $2)) mousedown 1
+    for dy in $(seq 4 4 "$3"); do xdotool mousemove --sync $((editor_x + $1)) $((editor_y + $2 - dy)); done
+    xdotool mouseup 1
+    xdotool mousemove --sync $((editor_x + 1030)) $((editor_y + 735))
+    sleep 0.3
+}
+for s in 2 3 6 10 11 14 16 19 22; do step $s; done
+for s in 0 8 16 20; do accent_step $s; done
+step 10
+click 947 454           # Slide on step 11
+step 11
+click 947 454           # Slide on step 12
+step 6
+drag_up 938 536 64      # Repeats of step 7
+step 19
+drag_up 938 536 32
+drag_up 661 157 28      # Steps: 16 -> 24
+step 4
 shoot sequence
 click 523 $page_tab_y
 # The EXPORT page after rendering 32-bit float stems (its first card's button).
