@@ -177,6 +177,7 @@ void GravloxEditor::showCurveRefusal(const juce::String& error)
     // The SEQUENCE page's step hint shows refused edits too; the Curves tab shows it in place of
     // its hint, where the user is working.
     curveRefusal = error.isNotEmpty() ? error : juce::String("The curve edit was refused.");
+    stepHintLabel.setText(curveRefusal, juce::dontSendNotification);
     repaint();
 }
 

@@ -186,7 +186,8 @@ void GravloxEditor::applyPresetSelection(int index, bool confirmed, std::uint64_
 
 void GravloxEditor::showPresetRefusal(const juce::String& text)
 {
-    // The SEQUENCE page's step hint gets the text as well once that page has its hint label.
+    // The SEQUENCE page's step hint shows refusals too; the header shows it where the user is.
+    stepHintLabel.setText(text, juce::dontSendNotification);
     presetRefusal = text;
     presetRefusalUntil = juce::Time::getMillisecondCounter() + kRefusalMilliseconds;
 }

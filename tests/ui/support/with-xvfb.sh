@@ -35,9 +35,13 @@ for attempt in $(seq 1 20); do
         fi
         sleep 0.05
     done
-    if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$number" ]; then
+    # The socket may be another test's server on the same number while ours is still on its
+    # way out; the lock file names the server that owns the display.
+    if kill -0 "$server" 2>/dev/null && [ -S "/tmp/.X11-unix/X$number" ] &&
+        [ "$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null)" = "$server" ]; then
         break
     fi
+    kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     server=""
 done
