@@ -34,6 +34,7 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     editor.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     editor.setVisible(true);
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor.isShowing(); }));
+    ASSERT_TRUE(test::waitUntilViewable(editor));
     test::dispatchPendingMessages();
 
     const auto onScreen = [&](juce::Component& c, juce::Point<int> local)

@@ -36,6 +36,7 @@ class EditorWindow : public testing::Test
         editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible(true);
         ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->isShowing(); }));
+        ASSERT_TRUE(test::waitUntilViewable(*editor));
         test::dispatchPendingMessages();
         moveTo(editor->getLocalBounds().getCentre()); // key events go to the window under the pointer
         editor->grabKeyboardFocus();

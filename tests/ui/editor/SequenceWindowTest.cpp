@@ -55,6 +55,7 @@ class SequenceWindow : public testing::Test
         editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible(true);
         ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->isShowing(); }));
+        ASSERT_TRUE(test::waitUntilViewable(*editor));
         test::dispatchPendingMessages();
         editor->selectPage(2);
         const auto centre = editor->getScreenBounds().getCentre();

@@ -154,6 +154,20 @@ bool dispatchMessagesUntil(const std::function<bool()>& done)
     return true;
 }
 
+bool waitUntilViewable(juce::Component& window)
+{
+    const auto id = juce::String::toHexString(reinterpret_cast<juce::pointer_sized_int>(window.getWindowHandle()));
+    return dispatchMessagesUntil(
+        [&]
+        {
+            juce::ChildProcess info;
+            if (!info.start("xwininfo -id 0x" + id))
+                return false;
+            const auto output = info.readAllProcessOutput();
+            return output.contains("Map State: IsViewable");
+        });
+}
+
 std::string describe(juce::Colour colour)
 {
     return "0x" + colour.toDisplayString(true).toStdString();

@@ -61,6 +61,10 @@ void dispatchPendingMessages();
 // Delivers messages until `done` returns true; false if it still does not after ten seconds.
 bool dispatchMessagesUntil(const std::function<bool()>& done);
 
+// Delivers messages until the X server reports `window`'s native window as viewable (mapped,
+// with its parents): input sent before that is dropped by the server. False after ten seconds.
+bool waitUntilViewable(juce::Component& window);
+
 // A gtest printer for colours, so that failed comparisons show ARGB values.
 std::string describe(juce::Colour colour);
 
