@@ -13,13 +13,7 @@ namespace
 using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
-void xdotool(const juce::String& arguments)
-{
-    juce::ChildProcess tool;
-    ASSERT_TRUE(tool.start("xdotool " + arguments)) << "xdotool is not installed";
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !tool.isRunning(); }));
-    ASSERT_EQ(tool.getExitCode(), 0u) << "xdotool " << arguments;
-}
+using test::xdotool;
 
 juce::String at(juce::Point<int> p)
 {

@@ -17,14 +17,7 @@ namespace
 using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
-// Runs xdotool with `arguments` while the message loop keeps running.
-void xdotool(const juce::String& arguments)
-{
-    juce::ChildProcess tool;
-    ASSERT_TRUE(tool.start("xdotool " + arguments)) << "xdotool is not installed";
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !tool.isRunning(); }));
-    ASSERT_EQ(tool.getExitCode(), 0u) << "xdotool " << arguments;
-}
+using test::xdotool;
 
 class EditorWindow : public testing::Test
 {

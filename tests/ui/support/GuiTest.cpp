@@ -1,5 +1,7 @@
 #include "ui/support/GuiTest.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +154,14 @@ bool dispatchMessagesUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void xdotool(const juce::String& arguments)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE(tool.start("xdotool " + arguments)) << "xdotool is not installed";
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return !tool.isRunning(); }));
+    ASSERT_EQ(tool.getExitCode(), 0u) << "xdotool " << arguments;
 }
 
 bool waitUntilViewable(juce::Component& window)

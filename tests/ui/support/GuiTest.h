@@ -61,6 +61,10 @@ void dispatchPendingMessages();
 // Delivers messages until `done` returns true; false if it still does not after ten seconds.
 bool dispatchMessagesUntil(const std::function<bool()>& done);
 
+// Runs xdotool with `arguments` on the test's X server while the message loop keeps running;
+// a failed start or a non-zero exit fails the test.
+void xdotool(const juce::String& arguments);
+
 // Delivers messages until the X server reports `window`'s native window as viewable (mapped,
 // with its parents): input sent before that is dropped by the server. False after ten seconds.
 bool waitUntilViewable(juce::Component& window);
