@@ -1,11 +1,14 @@
 #include "ui/support/GuiTest.h"
 
+#include "ui/support/XEventNudge.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -143,13 +146,38 @@ void dispatchPendingMessages()
     }
 }
 
+namespace
+{
+
+// Sends an event to each window on the desktop, so that X events waiting in Xlib's queue get
+// handled (see XEventNudge.h).
+void nudgeDesktopWindows()
+{
+    std::vector<unsigned long> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* peer = desktop.getComponent(i)->getPeer())
+            windows.push_back(static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_int>(peer->getNativeHandle())));
+    nudgeXWindows(windows);
+}
+
+} // namespace
+
 bool dispatchMessagesUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto nextNudge = Clock::now() + std::chrono::milliseconds(20);
     while (!done())
     {
-        if (std::chrono::steady_clock::now() > deadline)
+        const auto now = Clock::now();
+        if (now > deadline)
             return false;
+        if (now > nextNudge)
+        {
+            nudgeDesktopWindows();
+            nextNudge = now + std::chrono::milliseconds(20);
+        }
         dispatchPendingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
