@@ -102,7 +102,7 @@ juce::MemoryBlock lv2HostStateWithText(const std::string& text, juce::AudioPlugi
     return {document.data(), document.size()};
 }
 
-class HostDamagedState : public hosted::WithLv2Home<>, protected HostSession
+class HostDamagedState : public testing::Test, protected HostSession
 {
   protected:
     explicit HostDamagedState(Format formatToHost) : HostSession(formatToHost) {}

@@ -135,7 +135,7 @@ TEST(HostPlayback, Vst3PlaysANoteOnTheMainAndStemBusesAndReportsItsLatency)
     plugin->releaseResources();
 }
 
-class HostedLv2Playback : public hosted::WithLv2Home<>
+class HostedLv2Playback : public testing::Test
 {
 };
 

@@ -91,7 +91,7 @@ std::vector<std::int64_t> hitsOf(const std::vector<float>& out, std::int64_t pre
     return hits;
 }
 
-class HostSequencerTiming : public hosted::WithLv2Home<testing::TestWithParam<Format>>
+class HostSequencerTiming : public testing::TestWithParam<Format>
 {
   protected:
     // A MIDI note of the same sound at sample 0, the transport stopped, is heard `latency` samples

@@ -154,7 +154,7 @@ std::vector<NamedPatch> patchesToCompare()
     return patches;
 }
 
-class HostSidechain : public hosted::WithLv2Home<>
+class HostSidechain : public testing::Test
 {
 };
 

@@ -22,7 +22,7 @@ using ostrel::ParameterId;
 
 using hosted::Format;
 
-class HostStateRoundTrip : public hosted::WithLv2Home<testing::TestWithParam<Format>>, protected hosted::HostSession
+class HostStateRoundTrip : public testing::TestWithParam<Format>, protected hosted::HostSession
 {
   protected:
     HostStateRoundTrip() : HostSession(GetParam()) {}

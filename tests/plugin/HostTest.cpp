@@ -143,7 +143,7 @@ TEST_F(HostedVst3, ProcessesANoteToFiniteOutput)
     expectFiniteOutputWithANote(*plugin);
 }
 
-class HostedLv2 : public hosted::WithLv2Home<>
+class HostedLv2 : public testing::Test
 {
   protected:
     void SetUp() override

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -32,47 +31,6 @@ inline std::unique_ptr<juce::AudioPluginInstance> load(juce::AudioPluginFormat& 
     }
     return format.createInstanceFromDescription(*found[0], sampleRate, blockSize, error);
 }
-
-// The framework's LV2 host reads bundles only from its default places (~/.lv2 first), so a
-// test gives it a home folder of its own holding a link to the built bundle.
-class ScopedLv2Home
-{
-  public:
-    explicit ScopedLv2Home(const juce::File& bundle)
-    {
-        const auto lv2 = home.getFile().getChildFile(".lv2");
-        if (!lv2.createDirectory() ||
-            !bundle.createSymbolicLink(lv2.getChildFile(bundle.getFileName()), true))
-            ADD_FAILURE() << "could not link the LV2 bundle into " << lv2.getFullPathName();
-        previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
-        setenv("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedLv2Home()
-    {
-        setenv("HOME", previousHome.toRawUTF8(), 1);
-        home.getFile().deleteRecursively();
-    }
-
-    ScopedLv2Home(const ScopedLv2Home&) = delete;
-    ScopedLv2Home& operator=(const ScopedLv2Home&) = delete;
-
-  private:
-    juce::TemporaryFile home;
-    juce::String previousHome;
-};
-
-// A fixture base for suites that load the built LV2 bundle: the home folder holding its link
-// lasts from the suite's first test to its last.
-template <typename Base = testing::Test> class WithLv2Home : public Base
-{
-  protected:
-    static void SetUpTestSuite() { home = std::make_unique<ScopedLv2Home>(juce::File(GRAVLOX_LV2_BUNDLE)); }
-    static void TearDownTestSuite() { home.reset(); }
-
-  private:
-    static inline std::unique_ptr<ScopedLv2Home> home;
-};
 
 using ParameterMap = std::map<ostrel::ParameterId, juce::AudioProcessorParameter*>;
 
