@@ -5,7 +5,6 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <memory>
 
@@ -60,12 +59,3 @@ void fullRepaint(benchmark::State& state)
 BENCHMARK(fullRepaint)->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include "ui/controls/WaveformPreview.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cmath>
@@ -149,14 +148,3 @@ void BM_PreviewJobLongest(benchmark::State& state)
 BENCHMARK(BM_PreviewJobLongest)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
