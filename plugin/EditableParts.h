@@ -7,14 +7,11 @@
 namespace gravlox
 {
 
-// The parts of the current patch that the editor edits, without the residual recording that
-// makes a whole patch about 260 KiB: the two curves and the pattern as it plays (length, rate
-// and swing from the sequencer parameters).
-struct EditableParts
+// The parts of the current patch that the editor edits (model/PatchState.h: both curves and
+// the pattern, here as it plays, with length, rate and swing from the sequencer parameters),
+// without the residual recording that makes a whole patch about 260 KiB.
+struct EditableParts : ostrel::PatchEdit
 {
-    ostrel::Curve pitchCurve;
-    ostrel::Curve amplitudeCurve;
-    ostrel::PatternState pattern;
     std::uint64_t revision = 0; // the state revision they were read at
 };
 

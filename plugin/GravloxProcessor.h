@@ -70,6 +70,13 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // opened with. On refusal nothing changes.
     bool enqueuePatchState(const ostrel::PatchState& state, juce::String* error, bool recover,
                            bool notifyHost, std::optional<std::uint64_t> expectedRevision);
+    // Replaces the curves and the pattern (with its step locks) of the current patch while it
+    // plays, without cutting anything: the audio thread takes the edit at its next block; the
+    // sequencer plays the new steps from the next step it reaches and new curves shape notes
+    // from the next note-on. Host parameter values stay as they are. Refused, with the texts
+    // enqueuePatchState gives, for invalid curves or steps and while a project state is
+    // retained; on refusal nothing changes.
+    bool submitEdit(const ostrel::PatchEdit& edit, juce::String* error);
     PluginSoundStatus soundStatus() const;
     // The current patch with the host's later parameter changes, as the user hears it (a
     // whole patch, about 260 KiB: for exports and previews; editors read editableParts()).
@@ -134,6 +141,12 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
         std::uint32_t generation = 0; // 0: never written
     };
 
+    struct EditSlot
+    {
+        ostrel::PatchEdit edit;
+        std::uint32_t generation = 0; // of the patch the edit applies to
+    };
+
     static constexpr std::uint32_t kFreshSlotBit = 4;
 
     // A project state that could not be used, kept unread and handed back on every save.
@@ -160,6 +173,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // The block path, in ProcessorAudio.cpp.
     void renderMuted(juce::AudioBuffer<float>& buffer) noexcept;
     void takeOverPatch() noexcept;
+    void takeOverEdit() noexcept;
     void takeOverParameters() noexcept;
     void collectBlockEvents(const juce::MidiBuffer& midi, std::uint32_t frames) noexcept;
     bool appendBlockEvent(const ostrel::Event& event) noexcept;
@@ -220,6 +234,13 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     alignas(64) std::atomic<std::uint32_t> sharedSlot{1};
     std::uint32_t writeSlot = 2;
     std::uint32_t readSlot = 0;
+    // The same for edits: the writer (under the state lock) owns `writeEditSlot`, the audio
+    // thread owns `readEditSlot`, and holds it while `editWaiting` for the patch it belongs to.
+    std::array<EditSlot, 3> editSlots;
+    alignas(64) std::atomic<std::uint32_t> sharedEditSlot{1};
+    std::uint32_t writeEditSlot = 2;
+    std::uint32_t readEditSlot = 0;
+    bool editWaiting = false;
 
     // Lock-free, shared: set and cleared under the state lock, read by the audio thread.
     std::atomic<bool> outputMuted{false};

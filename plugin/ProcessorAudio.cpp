@@ -105,6 +105,7 @@ void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     mutedResetDone = false;
 
     takeOverPatch();
+    takeOverEdit();
     takeOverParameters();
     collectBlockEvents(midi, frames);
     const ostrel::TransportSnapshot transport = blockTransport(frames);
@@ -152,6 +153,27 @@ void GravloxProcessor::takeOverPatch() noexcept
     appliedGeneration = slot.generation;
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
         appliedParameterValues[i].store({slot.state.parameters[i], slot.generation});
+}
+
+// An edit belongs to the patch it was made on. On the patch the engine holds it is applied at
+// once, without a reset; one made on a newer patch waits until that patch (always published
+// before it) has arrived; one made on a superseded patch is dropped, as the newer patch
+// replaced everything it held. Copying it is all the cost: it was validated when submitted.
+void GravloxProcessor::takeOverEdit() noexcept
+{
+    if ((sharedEditSlot.load(std::memory_order_acquire) & kFreshSlotBit) != 0)
+    {
+        readEditSlot = sharedEditSlot.exchange(readEditSlot, std::memory_order_acq_rel) & ~kFreshSlotBit;
+        editWaiting = true;
+    }
+    if (!editWaiting)
+        return;
+    const EditSlot& slot = editSlots[readEditSlot];
+    if (slot.generation == appliedGeneration)
+        engine.applyEdit(slot.edit);
+    else if ((sharedSlot.load(std::memory_order_acquire) & kFreshSlotBit) != 0)
+        return;
+    editWaiting = false;
 }
 
 // Only values of the patch the engine holds are applied, and only when they changed: an

@@ -219,6 +219,38 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
     return true;
 }
 
+bool GravloxProcessor::submitEdit(const ostrel::PatchEdit& edit, juce::String* error)
+{
+    if (!ostrel::validatePatchEdit(edit))
+    {
+        setError(error, kInvalidPatchMessage);
+        return false;
+    }
+
+    const juce::ScopedLock lock(stateLock);
+    if (retainedFailedState.has_value())
+    {
+        setError(error, kRecoverFirstMessage);
+        return false;
+    }
+
+    // The patch generation stays: host parameter values tagged with it still belong to the
+    // patch, and the audio thread applies the edit only on top of that patch.
+    ++stateRevision;
+    currentPatch.pitchCurve = edit.pitchCurve;
+    currentPatch.amplitudeCurve = edit.amplitudeCurve;
+    currentPatch.pattern = edit.pattern;
+
+    auto& slot = editSlots[writeEditSlot];
+    slot.edit = edit;
+    slot.generation = patchGeneration;
+    writeEditSlot = sharedEditSlot.exchange(writeEditSlot | kFreshSlotBit, std::memory_order_acq_rel) & 3u;
+
+    if (error != nullptr)
+        *error = juce::String();
+    return true;
+}
+
 PluginSoundStatus GravloxProcessor::soundStatus() const
 {
     const auto& baseline = ostrel::baselineSoundContract();

@@ -123,6 +123,19 @@ struct RealtimePatchState
 
 static_assert(std::is_trivially_copyable_v<RealtimePatchState>);
 
+// The parts of a patch the editor changes while the pattern plays: both curves and the pattern
+// with its step locks. A few KiB, where a whole patch is about 260 KiB with its residual.
+struct PatchEdit
+{
+    Curve pitchCurve;
+    Curve amplitudeCurve;
+    PatternState pattern;
+
+    bool operator==(const PatchEdit&) const = default;
+};
+
+static_assert(std::is_trivially_copyable_v<PatchEdit>);
+
 void copyRealtimePatchState(const PatchState& from, RealtimePatchState& to) noexcept;
 void applyRealtimePatchState(PatchState& to, const RealtimePatchState& from) noexcept;
 

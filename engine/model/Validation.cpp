@@ -49,9 +49,7 @@ bool validStep(const PatternStep& step) noexcept
            inRange(step.driveLock, -1.0f, 1.0f) && step.repeats >= 1 && step.repeats <= 8;
 }
 
-// Rules 5..12, shared by both checks; the counts are checked before any array is read.
-bool validRealtimeFields(const Curve& pitchCurve, const Curve& amplitudeCurve, const PatternState& pattern,
-                         const ResidualAudio& residual, const std::array<float, kParameterCount>& parameters) noexcept
+bool validEditedFields(const Curve& pitchCurve, const Curve& amplitudeCurve, const PatternState& pattern) noexcept
 {
     if (!validCurve(pitchCurve, -48.0f, 48.0f))
         return false;
@@ -61,15 +59,24 @@ bool validRealtimeFields(const Curve& pitchCurve, const Curve& amplitudeCurve, c
         return false;
     if (!inRange(pattern.swing, 0.0f, 1.0f))
         return false;
+    for (const auto& step : pattern.steps)
+        if (!validStep(step))
+            return false;
+    return true;
+}
+
+// Rules 5..12, shared by both checks; the counts are checked before any array is read.
+bool validRealtimeFields(const Curve& pitchCurve, const Curve& amplitudeCurve, const PatternState& pattern,
+                         const ResidualAudio& residual, const std::array<float, kParameterCount>& parameters) noexcept
+{
+    if (!validEditedFields(pitchCurve, amplitudeCurve, pattern))
+        return false;
     if (residual.sampleCount > kResidualCapacity)
         return false;
     if (residual.sampleCount > 0 && (residual.sampleRate < 8000 || residual.sampleRate > 768000))
         return false;
     for (const float value : parameters)
         if (!inRange(value, 0.0f, 1.0f))
-            return false;
-    for (const auto& step : pattern.steps)
-        if (!validStep(step))
             return false;
     for (std::size_t i = 0; i < residual.sampleCount; ++i)
         if (!inRange(residual.samples[i], -1.0f, 1.0f))
@@ -97,6 +104,11 @@ bool validateRealtimePatchState(const RealtimePatchState& state) noexcept
 {
     return validRealtimeFields(state.pitchCurve, state.amplitudeCurve, state.pattern, state.residual,
                                state.parameters);
+}
+
+bool validatePatchEdit(const PatchEdit& edit) noexcept
+{
+    return validEditedFields(edit.pitchCurve, edit.amplitudeCurve, edit.pattern);
 }
 
 } // namespace ostrel

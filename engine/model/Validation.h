@@ -12,4 +12,7 @@ bool validatePatchState(const PatchState& patch) noexcept;
 // The same rules for the realtime subset (no schema, engine, provenance or name).
 bool validateRealtimePatchState(const RealtimePatchState& state) noexcept;
 
+// The same rules for the curves and the pattern of an edit.
+bool validatePatchEdit(const PatchEdit& edit) noexcept;
+
 } // namespace ostrel

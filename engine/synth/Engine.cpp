@@ -80,6 +80,12 @@ void Engine::clearVoice(Voice& voice) const noexcept
 
 void Engine::reset() noexcept
 {
+    if (curvesPending) // nothing sounds any more: an edit's curves can be the patch's now
+    {
+        patch.pitchCurve = pendingPitchCurve;
+        patch.amplitudeCurve = pendingAmplitudeCurve;
+        curvesPending = false;
+    }
     for (std::size_t index = 0; index < voices.size(); ++index)
     {
         Voice& voice = voices[index];
@@ -187,6 +193,7 @@ bool Engine::setState(const PatchState& state, std::string* error)
             *error = kInvalidPatchMessage;
         return false;
     }
+    curvesPending = false;
     patch = state;
     for (float& parameter : patch.parameters)
         parameter = clampNormalized(parameter);
@@ -201,12 +208,36 @@ bool Engine::setRealtimeState(const RealtimePatchState& state) noexcept
 {
     if (!validateRealtimePatchState(state))
         return false;
+    curvesPending = false; // the new patch's curves replace an edit's
     applyRealtimePatchState(patch, state);
     for (float& parameter : patch.parameters)
         parameter = clampNormalized(parameter);
     reset();
     configurationDirty = true;
     return true;
+}
+
+void Engine::applyEdit(const PatchEdit& edit) noexcept
+{
+    patch.pattern = edit.pattern;
+    if (edit.pitchCurve == patch.pitchCurve && edit.amplitudeCurve == patch.amplitudeCurve)
+    {
+        curvesPending = false;
+        return;
+    }
+    pendingPitchCurve = edit.pitchCurve;
+    pendingAmplitudeCurve = edit.amplitudeCurve;
+    curvesPending = true;
+}
+
+void Engine::takePendingCurves() noexcept
+{
+    if (!curvesPending)
+        return;
+    patch.pitchCurve = pendingPitchCurve;
+    patch.amplitudeCurve = pendingAmplitudeCurve;
+    curvesPending = false;
+    refreshDerivedSettings();
 }
 
 } // namespace ostrel

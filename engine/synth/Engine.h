@@ -90,6 +90,11 @@ class Engine
     bool setState(const PatchState& state, std::string* error);
     bool setRealtimeState(const RealtimePatchState& state) noexcept;
 
+    // Takes over edited curves and pattern (validated by the caller) without cutting anything:
+    // the sequencer plays the new steps from the next step it reaches, and the new curves
+    // shape notes from the next note-on (until then every voice keeps the curves it had).
+    void applyEdit(const PatchEdit& edit) noexcept;
+
     void process(const OutputBuses& buses, std::span<const Event> incoming,
                  const TransportSnapshot& transport, AudioBlock input) noexcept;
 
@@ -106,6 +111,7 @@ class Engine
 
     Voice& chooseVoice(std::int16_t note) noexcept;
     void trigger(const Event& event) noexcept;
+    void takePendingCurves() noexcept;
     void release(const Event& event) noexcept;
     float scaleSnappedNote(float note) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;
@@ -137,6 +143,10 @@ class Engine
     Quality quality = Quality::Standard;
 
     PatchState patch; // target state
+    // Curves of an edit, waiting for the next note-on (or reset) to become the patch's.
+    Curve pendingPitchCurve;
+    Curve pendingAmplitudeCurve;
+    bool curvesPending = false;
     std::array<float, kParameterCount> currentParameters{};
     std::array<float, kParameterCount> smoothingStep{};
     std::array<std::uint32_t, kParameterCount> smoothingRemaining{};

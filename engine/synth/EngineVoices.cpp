@@ -51,6 +51,7 @@ Engine::Voice& Engine::chooseVoice(std::int16_t note) noexcept
 
 void Engine::trigger(const Event& event) noexcept
 {
+    takePendingCurves();
     Voice& voice = chooseVoice(event.note);
     const int mode = mapping::voiceMode(currentParameters[parameterIndex(ParameterId::SynthVoiceMode)]);
 

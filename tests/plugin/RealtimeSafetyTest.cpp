@@ -389,6 +389,17 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             ASSERT_TRUE(processor->enqueuePatchState(*patch, &error, false, block % 100 == 25, std::nullopt))
                 << error;
         }
+        if (block % 10 == 5)
+        {
+            // Step, step-lock and curve edits while the pattern plays, as the editor makes them.
+            auto parts = processor->editableParts();
+            auto& step = parts.pattern.steps[static_cast<std::size_t>(block % 16)];
+            step.active ^= 1;
+            step.decayLock = step.decayLock < 0.0f ? 0.5f : -1.0f;
+            parts.amplitudeCurve.points[2].value = static_cast<float>(block % 40) / 40.0f;
+            juce::String error;
+            ASSERT_TRUE(processor->submitEdit(parts, &error)) << error;
+        }
         GravloxProcessorTestAccess::setOutputMuted(*processor, block >= 200 && block < 220);
         playHead.position =
             playingPosition(static_cast<double>(position) / kRate * kBpm / 60.0, kBpm, position);

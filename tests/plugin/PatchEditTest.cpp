@@ -1,0 +1,265 @@
+// Edits of the pattern, its step locks and the curves while the sound plays: they reach the
+// engine without cutting anything, keep the submission rules (validation, refusal while a
+// project state is retained, ordering against whole patches) and are what the next save holds.
+#include "model/PatchState.h"
+#include "plugin/GravloxProcessor.h"
+#include "plugin/support/FakePlayHead.h"
+#include "plugin/support/ProcessorTestAccess.h"
+#include "state/PatchReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+using gravlox::test::FakePlayHead;
+using gravlox::test::playingPosition;
+using ostrel::ParameterId;
+using Access = GravloxProcessorTestAccess;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 480;
+
+std::unique_ptr<GravloxProcessor> preparedProcessor()
+{
+    auto processor = std::make_unique<GravloxProcessor>();
+    processor->prepareToPlay(kRate, kBlock);
+    return processor;
+}
+
+// A patch whose hit holds at full level (sustain at the top) for as long as the key is down.
+ostrel::PatchState holdingPatch()
+{
+    auto patch = ostrel::PatchState::makeDefault();
+    patch.parameters[ostrel::parameterIndex(ParameterId::SynthSustain)] = 1.0f;
+    patch.parameters[ostrel::parameterIndex(ParameterId::SynthLength)] = 1.0f;
+    return patch;
+}
+
+void submit(GravloxProcessor& processor, const ostrel::PatchState& patch)
+{
+    juce::String error;
+    ASSERT_TRUE(processor.enqueuePatchState(patch, &error, true, true, std::nullopt)) << error;
+}
+
+// A step toggled, a step lock changed and a curve point moved, as the editor makes them.
+ostrel::PatchEdit typicalEdit(const GravloxProcessor& processor)
+{
+    ostrel::PatchEdit edit = processor.editableParts();
+    edit.pattern.steps[2].active = 1;
+    edit.pattern.steps[4].decayLock = 0.25f;
+    edit.amplitudeCurve.points[2].value = 0.2f;
+    edit.pitchCurve.points[1].value = 3.0f;
+    return edit;
+}
+
+// The main bus's left channel of `blocks` blocks; `midiAt` gives each block's MIDI.
+std::vector<float> renderBlocks(GravloxProcessor& processor, int blocks, int firstBlock = 0,
+                                FakePlayHead* playHead = nullptr, int noteOnBlock = -1)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(std::max(processor.getTotalNumInputChannels(),
+                                             processor.getTotalNumOutputChannels()),
+                                    kBlock);
+    for (int b = firstBlock; b < firstBlock + blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == noteOnBlock)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)), 0);
+        if (playHead != nullptr)
+        {
+            const auto samples = static_cast<std::int64_t>(b) * kBlock;
+            playHead->position = playingPosition(static_cast<double>(samples) / kRate * 2.0, 120.0, samples);
+        }
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
+    }
+    return out;
+}
+
+float peakOf(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    float peak = 0.0f;
+    for (std::size_t i = from; i < std::min(to, x.size()); ++i)
+        peak = std::max(peak, std::abs(x[i]));
+    return peak;
+}
+
+std::size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return i;
+    return std::min(a.size(), b.size());
+}
+
+TEST(PatchEdit, ASoundingNoteCarriesOnThroughAnEditAndTheNextNoteUsesTheNewCurves)
+{
+    auto edited = preparedProcessor();
+    auto plain = preparedProcessor();
+    for (auto* p : {edited.get(), plain.get()})
+        submit(*p, holdingPatch());
+
+    auto a = renderBlocks(*edited, 10, 0, nullptr, 0);
+    auto b = renderBlocks(*plain, 10, 0, nullptr, 0);
+    juce::String error;
+    ASSERT_TRUE(edited->submitEdit(typicalEdit(*edited), &error)) << error;
+    EXPECT_TRUE(error.isEmpty());
+
+    const auto afterA = renderBlocks(*edited, 20, 10);
+    const auto afterB = renderBlocks(*plain, 20, 10);
+    a.insert(a.end(), afterA.begin(), afterA.end());
+    b.insert(b.end(), afterB.begin(), afterB.end());
+
+    // Bit for bit the render without the edit: no reset, no click, the chain's state kept.
+    EXPECT_EQ(firstDifference(a, b), a.size());
+    EXPECT_GT(peakOf(a, a.size() - kBlock, a.size()), 0.05f); // still sounding
+
+    // The next note-on takes the edited curves: from its block on the renders part.
+    const auto nextA = renderBlocks(*edited, 10, 30, nullptr, 30);
+    const auto nextB = renderBlocks(*plain, 10, 30, nullptr, 30);
+    EXPECT_LT(firstDifference(nextA, nextB), static_cast<std::size_t>(kBlock));
+}
+
+// The default pattern plays steps 1, 5, 9, 12 and 15; at 120 BPM a sixteenth step is 6000
+// samples. Step 3 switched on after step 1 has played sounds at its own time.
+TEST(PatchEdit, TheNextPatternStepPlaysTheEditedStep)
+{
+    auto edited = preparedProcessor();
+    auto plain = preparedProcessor();
+    auto patch = ostrel::PatchState::makeDefault();
+    patch.parameters[ostrel::parameterIndex(ParameterId::SequencerEnabled)] = 1.0f;
+    patch.parameters[ostrel::parameterIndex(ParameterId::SynthLength)] = 0.0f;
+    FakePlayHead editedHead;
+    FakePlayHead plainHead;
+    edited->setPlayHead(&editedHead);
+    plain->setPlayHead(&plainHead);
+    submit(*edited, patch);
+    submit(*plain, patch);
+
+    auto a = renderBlocks(*edited, 10, 0, &editedHead);
+    auto b = renderBlocks(*plain, 10, 0, &plainHead);
+    auto edit = static_cast<ostrel::PatchEdit>(edited->editableParts());
+    ASSERT_EQ(edit.pattern.steps[2].active, 0);
+    edit.pattern.steps[2].active = 1;
+    ASSERT_TRUE(edited->submitEdit(edit, nullptr));
+    const auto afterA = renderBlocks(*edited, 30, 10, &editedHead);
+    const auto afterB = renderBlocks(*plain, 30, 10, &plainHead);
+    a.insert(a.end(), afterA.begin(), afterA.end());
+    b.insert(b.end(), afterB.begin(), afterB.end());
+
+    const std::size_t stepThree = 12000;
+    const std::size_t parted = firstDifference(a, b);
+    EXPECT_GE(parted, stepThree - 2 * static_cast<std::size_t>(kBlock)); // nothing changed before it
+    EXPECT_LE(parted, stepThree + 100);
+    EXPECT_GT(peakOf(a, stepThree, stepThree + 3000), 4.0f * peakOf(b, stepThree, stepThree + 3000));
+}
+
+TEST(PatchEdit, LoadingAPatchStillStartsItClean)
+{
+    auto processor = preparedProcessor();
+    submit(*processor, holdingPatch());
+    const auto held = renderBlocks(*processor, 10, 0, nullptr, 0);
+    ASSERT_GT(peakOf(held, held.size() - kBlock, held.size()), 0.05f);
+
+    submit(*processor, ostrel::PatchState::makeDefault()); // a preset chosen mid-note
+    const auto after = renderBlocks(*processor, 2, 10);
+    EXPECT_LT(peakOf(after, kBlock, after.size()), 1.0e-4f);
+}
+
+TEST(PatchEdit, ASaveRightAfterAnEditHoldsIt)
+{
+    auto processor = preparedProcessor();
+    const auto edit = typicalEdit(*processor);
+    ASSERT_TRUE(processor->submitEdit(edit, nullptr));
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    auto restored = std::make_unique<ostrel::PatchState>();
+    const auto result = ostrel::restoreSavedState(
+        std::string_view(static_cast<const char*>(saved.getData()), saved.getSize()), *restored);
+    ASSERT_EQ(result.status, ostrel::StateRestoreStatus::ok) << result.message;
+    EXPECT_EQ(restored->pitchCurve, edit.pitchCurve);
+    EXPECT_EQ(restored->amplitudeCurve, edit.amplitudeCurve);
+    EXPECT_EQ(restored->pattern.steps, edit.pattern.steps);
+    EXPECT_TRUE(static_cast<ostrel::PatchEdit>(processor->editableParts()) == edit);
+}
+
+TEST(PatchEdit, RefusedEditsChangeNothing)
+{
+    auto processor = preparedProcessor();
+    const auto before = processor->editableParts();
+
+    struct Case
+    {
+        const char* what;
+        bool retained;
+        ostrel::PatchEdit edit;
+        const char* error;
+    };
+    auto badCurve = typicalEdit(*processor);
+    badCurve.amplitudeCurve.count = 1;
+    auto badStep = typicalEdit(*processor);
+    badStep.pattern.steps[7].repeats = 9;
+    const Case cases[] = {
+        {"curve of one point", false, badCurve, "Patch state is invalid"},
+        {"nine repeats", false, badStep, "Patch state is invalid"},
+        {"while a state is retained", true, typicalEdit(*processor),
+         "Choose Init or a factory preset to recover the unread project state"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.retained)
+            processor->setStateInformation(nullptr, 0);
+        const auto revision = processor->soundStatus().revision;
+        juce::String error;
+        EXPECT_FALSE(processor->submitEdit(c.edit, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(processor->soundStatus().revision, revision) << c.what;
+        EXPECT_TRUE(static_cast<ostrel::PatchEdit>(processor->editableParts()) ==
+                    static_cast<ostrel::PatchEdit>(before))
+            << c.what;
+    }
+}
+
+// Within one block an edit and a whole patch are taken in the order they were made.
+TEST(PatchEdit, EditsAndPatchesAreAppliedInTheOrderTheyWereMade)
+{
+    auto preset = ostrel::PatchState::makeDefault();
+    preset.pattern.steps[10].active = 1;
+
+    auto editThenPreset = preparedProcessor();
+    ASSERT_TRUE(editThenPreset->submitEdit(typicalEdit(*editThenPreset), nullptr));
+    submit(*editThenPreset, preset);
+    renderBlocks(*editThenPreset, 1);
+    EXPECT_EQ(Access::engine(*editThenPreset).patchState().pattern.steps, preset.pattern.steps);
+
+    auto presetThenEdit = preparedProcessor();
+    submit(*presetThenEdit, preset);
+    const auto edit = typicalEdit(*presetThenEdit);
+    ASSERT_TRUE(presetThenEdit->submitEdit(edit, nullptr));
+    renderBlocks(*presetThenEdit, 1);
+    EXPECT_EQ(Access::engine(*presetThenEdit).patchState().pattern.steps, edit.pattern.steps);
+    EXPECT_EQ(Access::engine(*presetThenEdit).patchState().pattern.steps[10].active, 1);
+}
+
+// An edit keeps the host's parameter values: they are still applied and saved.
+TEST(PatchEdit, HostParameterChangesSurviveAnEdit)
+{
+    auto processor = preparedProcessor();
+    processor->parameter(ParameterId::SynthPunch).setValueNotifyingHost(0.125f);
+    ASSERT_TRUE(processor->submitEdit(typicalEdit(*processor), nullptr));
+    renderBlocks(*processor, 1);
+    EXPECT_EQ(Access::engine(*processor).patchState().parameters[ostrel::parameterIndex(ParameterId::SynthPunch)],
+              0.125f);
+    EXPECT_EQ(processor->snapshotForExport().parameters[ostrel::parameterIndex(ParameterId::SynthPunch)],
+              0.125f);
+}
+
+} // namespace
