@@ -1,6 +1,7 @@
 // The editor in a real window on the test's X server, driven with real input from xdotool.
 #include "plugin/GravloxProcessor.h"
 #include "plugin/support/ScopedExportHome.h"
+#include "ui/editor/AlertWindows.h"
 #include "ui/editor/AuditionEvents.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
@@ -170,6 +171,41 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
 
     running = false;
     host.join();
+}
+
+// The recovery alert and the confirmation as windows on the X server, answered by clicks; the
+// confirmation asked for with the arrow key of the focused preset selector.
+TEST_F(EditorWindow, RecoveringFromARetainedStateWithTheKeyboardAndClicks)
+{
+    const std::string damaged = "not a patch";
+    processor.setStateInformation(damaged.data(), static_cast<int>(damaged.size()));
+    ASSERT_TRUE(test::dispatchMessagesUntil([] { return test::openAlerts().size() == 1; }));
+    auto* alert = test::openAlerts()[0];
+    EXPECT_EQ(alert->getName(), "Project sound unavailable");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return alert->isShowing(); }));
+    settle();
+    clickCentreOf(*test::alertButton(*alert, "Keep state protected"));
+    ASSERT_TRUE(test::dispatchMessagesUntil([] { return test::openAlerts().empty(); }));
+    EXPECT_EQ(Access::soundStatus(*editor).getText(), "Saved sound unavailable");
+
+    // The closed alert took the X input focus with it; a click gives it back to the editor.
+    clickCentreOf(Access::soundStatus(*editor));
+    auto& selector = Access::presetSelector(*editor);
+    selector.grabKeyboardFocus();
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return selector.hasKeyboardFocus(false); }));
+    moveTo(editor->getLocalPoint(&selector, selector.getLocalBounds().getCentre()));
+    xdotool("key Down");
+    ASSERT_TRUE(test::dispatchMessagesUntil([] { return test::openAlerts().size() == 1; }));
+    auto* confirm = test::openAlerts()[0];
+    EXPECT_EQ(confirm->getName(), "Replace retained project state?");
+    EXPECT_EQ(selector.getSelectedId(), 0);
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return confirm->isShowing(); }));
+    settle();
+    clickCentreOf(*test::alertButton(*confirm, "Replace state"));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !processor.soundStatus().stateRetained; }));
+    EXPECT_EQ(selector.getSelectedId(), 2);
+    ASSERT_TRUE(test::dispatchMessagesUntil(
+        [&] { return Access::soundStatus(*editor).getText() == "Sound v1 / PROTECTED"; }));
 }
 
 #ifdef GRAVLOX_XDND_DROP_TARGET

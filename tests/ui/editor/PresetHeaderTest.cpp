@@ -96,6 +96,11 @@ class PresetHeader : public testing::Test
 
     juce::ComboBox& selector() { return Access::presetSelector(*editor); }
     juce::Label& status() { return Access::soundStatus(*editor); }
+    bool exportButtonsEnabled()
+    {
+        const auto page = Access::exportPage(*editor);
+        return page.renderFloat.isEnabled() && page.renderPcm.isEnabled() && page.exportMidi.isEnabled();
+    }
 
     GravloxProcessor processor;
     std::unique_ptr<GravloxEditor> editor;
@@ -302,6 +307,7 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
     EXPECT_EQ(selector().getSelectedId(), 0);
     EXPECT_EQ(status().getText(), "Saved sound unavailable");
     EXPECT_EQ(Access::previewRequests(*editor), previews);
+    EXPECT_FALSE(exportButtonsEnabled());
 
     // Choosing from the list asks the same question; this time the answer is yes.
     selector().setSelectedId(4, juce::sendNotificationSync);
@@ -315,6 +321,7 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
     EXPECT_EQ(status().getText(), "Sound v1 / PROTECTED");
     EXPECT_EQ(selector().getSelectedId(), 4);
     EXPECT_TRUE(Access::preview(*editor).isEnabled());
+    EXPECT_TRUE(exportButtonsEnabled());
     EXPECT_NE(savedBytes(), kDamaged);
 }
 
