@@ -34,6 +34,37 @@ juce::Rectangle<float> outlineBounds(const juce::Component& c)
             juce::jmax(static_cast<float>(c.getHeight()) - 1.0f, 0.0f)};
 }
 
+// A horizontal bar slider as a value box: a sunken well with the value filled in from the left
+// in the slider's track colour, a bright edge at the value and the text box's value on top.
+void drawValueBar(juce::Graphics& g, juce::Slider& slider, float sliderPos)
+{
+    constexpr float kCorner = 4.0f;
+    const auto well = outlineBounds(slider);
+    const bool enabled = slider.isEnabled();
+
+    g.setColour(theme::sunk);
+    g.fillRoundedRectangle(well, kCorner);
+
+    const float edge = juce::jlimit(well.getX(), well.getRight(), sliderPos);
+    if (edge > well.getX())
+    {
+        juce::Graphics::ScopedSaveState clip(g);
+        juce::Path shape;
+        shape.addRoundedRectangle(well, kCorner);
+        g.reduceClipRegion(shape);
+        const auto fill = slider.findColour(juce::Slider::trackColourId);
+        g.setColour(enabled ? fill : fill.withSaturation(0.0f));
+        g.fillRect(well.withRight(edge));
+        g.setColour(enabled ? theme::hot : theme::dim);
+        g.fillRect(juce::Rectangle<float>(edge - 2.0f, well.getY(), 2.0f, well.getHeight()));
+    }
+
+    g.setColour(slider.hasKeyboardFocus(true)    ? kFocusRing
+                : slider.isMouseOverOrDragging() ? theme::muted.withAlpha(juce::uint8(0x99))
+                                                 : theme::line);
+    g.drawRoundedRectangle(well, kCorner, 1.0f);
+}
+
 } // namespace
 
 RotaryGeometry rotaryGeometry(float size) noexcept
@@ -237,6 +268,11 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, i
                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                    juce::Slider& slider)
 {
+    if (style == juce::Slider::LinearBar)
+    {
+        drawValueBar(g, slider, sliderPos);
+        return;
+    }
     if (style != juce::Slider::LinearHorizontal)
     {
         LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,

@@ -17,7 +17,7 @@ struct RotaryGeometry
 RotaryGeometry rotaryGeometry(float size) noexcept;
 
 // The editor's look: the theme colours on JUCE's V4 look, with our own knobs, switches,
-// buttons, combo boxes, menus and scroll bars.
+// buttons, combo boxes, menus, scroll bars, horizontal sliders and value bars.
 class LookAndFeel final : public juce::LookAndFeel_V4
 {
   public:

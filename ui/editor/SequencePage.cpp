@@ -7,6 +7,7 @@
 #include "plugin/GravloxProcessor.h"
 #include "ui/controls/Theme.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -100,8 +101,13 @@ void GravloxEditor::buildSequencePage()
     sequencerControls.push_back(
         std::make_unique<gravlox::ParameterSwitch>(tree, "sequencer.enabled", "Sequence"));
     sequencerControls.push_back(std::make_unique<gravlox::ParameterChoice>(tree, "sequencer.rate"));
-    sequencerControls.push_back(std::make_unique<gravlox::ParameterKnob>(tree, "sequencer.length", ""));
-    sequencerControls.push_back(std::make_unique<gravlox::ParameterKnob>(tree, "sequencer.swing", ""));
+    for (const auto* key : {"sequencer.length", "sequencer.swing"})
+    {
+        // Caption above, the knob with its readout beside it: readable in the row's height.
+        auto knob = std::make_unique<gravlox::ParameterKnob>(tree, key, "");
+        knob->compact = true;
+        sequencerControls.push_back(std::move(knob));
+    }
     for (auto& control : sequencerControls)
         addChildComponent(*control);
 
@@ -300,24 +306,52 @@ namespace
 // The SEQUENCE page's vertical split of the body: the top row, the grid and the step editor.
 struct SequenceRows
 {
-    int rowHeight;  // top row
-    int gridTop;    // first pad row's panel top
-    int gridHeight; // grid panel
-    int editorTop;  // editor panel
+    int rowHeight; // top row
+    int gridTop;   // grid panel
+    int gridHeight;
+    int editorTop; // step editor panel
     int editorHeight;
+    int knobHeight; // the step editor's knobs
 };
+
+constexpr int kTopRowHeight = 56;
+constexpr int kPanelGap = 12;
+constexpr int kEditorLineTop = 12; // the hint and toggles' line inside the editor panel
+constexpr int kEditorLineHeight = 24;
+constexpr int kKnobRowGap = 8;    // between that line and the knob row
+constexpr int kKnobRowMargin = 6; // above and below the knobs
+constexpr int kEditorChrome = kEditorLineTop + kEditorLineHeight + kKnobRowGap + 2 * kKnobRowMargin;
+constexpr int kMaxStepKnobHeight = 176; // taller knobs would only crowd the pads
+
+// The tallest step knob worth drawing in a slot `slotWidth` wide: a knob's dial is as wide as
+// the slot allows and its caption and readout take 38 pixels above and below it.
+int stepKnobHeightLimit(int slotWidth)
+{
+    return std::clamp(slotWidth + 26, 0, kMaxStepKnobHeight);
+}
+
+int stepKnobSlot(int contentWidth)
+{
+    return (std::max(contentWidth, 32) - 32) / 8;
+}
 
 SequenceRows sequenceRows(juce::Rectangle<int> body)
 {
     SequenceRows r{};
     const int bh = body.getHeight();
-    r.rowHeight = std::min(bh, 56);
-    r.gridTop = body.getY() + r.rowHeight + std::min(bh - r.rowHeight, 12);
+    r.rowHeight = std::min(bh, kTopRowHeight);
+    r.gridTop = body.getY() + r.rowHeight + std::min(bh - r.rowHeight, kPanelGap);
     const int left = std::max(body.getBottom() - r.gridTop, 0);
-    r.gridHeight = std::min(left, std::min(left / 2, 216) + 20);
-    const int gap = std::min(left - r.gridHeight, 12);
+
+    // The step editor takes 45 % of what is left, but no more than its knobs can fill, so that
+    // at large sizes the extra height goes to the pads instead of empty bands around the knobs.
+    const int share = left * 9 / 20;
+    const int gap = std::min(share, kPanelGap);
+    const int knobLimit = stepKnobHeightLimit(stepKnobSlot(body.getWidth()));
+    r.editorHeight = std::min(share - gap, kEditorChrome + knobLimit);
+    r.knobHeight = std::clamp(r.editorHeight - kEditorChrome, 0, knobLimit);
+    r.gridHeight = left - gap - r.editorHeight;
     r.editorTop = r.gridTop + r.gridHeight + gap;
-    r.editorHeight = std::max(left - r.gridHeight - gap, 0);
     return r;
 }
 
@@ -371,8 +405,8 @@ void GravloxEditor::layoutSequencePage(juce::Rectangle<int> body)
 
     const int e = rows.editorHeight;
     const int q = std::max(cw, 32) - 32;
-    const int lineTop = rows.editorTop + 12;
-    const int lineHeight = std::min(e, 24);
+    const int lineTop = rows.editorTop + std::min(e, kEditorLineTop);
+    const int lineHeight = std::clamp(e - kEditorLineTop, 0, kEditorLineHeight);
     const int slideWidth = std::min(q, 110);
     const int accentWidth = std::min(q - slideWidth, 120);
     const int lineRight = body.getX() + 16 + q;
@@ -381,14 +415,11 @@ void GravloxEditor::layoutSequencePage(juce::Rectangle<int> body)
     const int hintX = body.getX() + 16;
     stepHintLabel.setBounds(hintX, lineTop, std::max(accentToggle.getX() - hintX, 0), lineHeight);
 
-    const int rest = std::max(e - 24, 0);
-    const int knobsTop = lineTop + lineHeight + std::min(rest, 8);
-    const int knobsRoom = std::max(rows.editorTop + e - knobsTop, 0);
-    const int knobHeight = std::min(knobsRoom, 112);
-    const int slot = q / 8;
+    const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
+    const int slot = stepKnobSlot(cw);
     for (size_t i = 0; i < stepKnobs.size(); ++i)
-        stepKnobs[i]->setBounds(body.getX() + 20 + slot * static_cast<int>(i),
-                                knobsTop + (knobsRoom - knobHeight) / 2, std::max(slot - 8, 0), knobHeight);
+        stepKnobs[i]->setBounds(body.getX() + 20 + slot * static_cast<int>(i), knobsTop,
+                                std::max(slot - 8, 0), rows.knobHeight);
 }
 
 void GravloxEditor::paintSequencePanels(juce::Graphics& g, juce::Rectangle<int> body)

@@ -261,4 +261,35 @@ TEST(ComboBoxLook, FontAndTextPlacementFollowHeight)
     }
 }
 
+TEST(ValueBarLook, FillsUpToTheValueInsideAThemedWell)
+{
+    // A tempo-style bar: 20..400 with the value's text on top, the fill a translucent accent.
+    LookAndFeel lookAndFeel;
+    juce::Slider bar(juce::Slider::LinearBar, juce::Slider::TextBoxLeft);
+    bar.setLookAndFeel(&lookAndFeel);
+    bar.setRange(20.0, 400.0, 1.0);
+    bar.setTextValueSuffix(" BPM");
+    const auto fill = theme::hot.withAlpha(juce::uint8(0x59));
+    bar.setColour(juce::Slider::trackColourId, fill);
+    bar.setBounds(0, 0, 130, 34);
+
+    bar.setValue(20.0, juce::dontSendNotification);
+    auto image = paintToImage(bar);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 6, 17), theme::sunk, 2); // nothing filled at the minimum
+    EXPECT_PRED3(coloursMatch, colourAt(image, 124, 17), theme::sunk, 2);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 65, 0), theme::line, 2); // outline, top and bottom
+    EXPECT_PRED3(coloursMatch, colourAt(image, 65, 33), theme::line, 2);
+    EXPECT_PRED3(coloursMatch, gravlox::test::brightestIn(image, {30, 8, 70, 18}), theme::ink, 3); // "20 BPM"
+
+    // 120 BPM: filled over the first 100 / 380 of the bar, with a bright edge at the value;
+    // the well goes on to the right end.
+    bar.setValue(120.0, juce::dontSendNotification);
+    image = paintToImage(bar);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 6, 17), theme::sunk.overlaidWith(fill), 2);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 33, 17), theme::hot, 2);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 38, 17), theme::sunk, 2);
+    EXPECT_PRED3(coloursMatch, colourAt(image, 124, 17), theme::sunk, 2);
+    bar.setLookAndFeel(nullptr);
+}
+
 } // namespace

@@ -247,4 +247,96 @@ TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
     EXPECT_FALSE(Access::stepPad(app, 0).isVisible());
 }
 
+// The first run of rows painted in the panel fill in column `x`, searching down from `fromY`:
+// a painted panel's inside (its outline excluded).
+juce::Range<int> panelRowsAt(const juce::Image& image, int x, int fromY)
+{
+    int y = fromY;
+    while (y < image.getHeight() &&
+           !test::coloursMatch(test::colourAt(image, x, y), gravlox::theme::panel, 1))
+        ++y;
+    const int top = y;
+    while (y < image.getHeight() && test::coloursMatch(test::colourAt(image, x, y), gravlox::theme::panel, 1))
+        ++y;
+    return {top, y};
+}
+
+TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    GravloxProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    GravloxEditor editor(processor);
+    editor.selectPage(2);
+
+    int smallerPadHeight = 0;
+    int smallerDial = 0;
+    // The smallest window the editor allows, the default, the largest.
+    for (const auto& [width, height] : {std::pair{940, 700}, std::pair{1040, 740}, std::pair{1600, 1100}})
+    {
+        SCOPED_TRACE(juce::String(width) + " x " + juce::String(height));
+        editor.setSize(width, height);
+        const auto image = test::paintToImage(editor);
+        test::KeepImageOnFailure keep(image, "page-" + std::to_string(width));
+
+        // The top row: transport and sequencer controls side by side within the margins.
+        std::vector<juce::Component*> row{&Access::playPattern(editor), &Access::tempoSlider(editor)};
+        for (auto& control : Access::sequencerControls(editor))
+            row.push_back(control.get());
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_GE(row[i]->getX(), 22) << i;
+            EXPECT_LE(row[i]->getRight(), width - 22) << i;
+            if (i > 0)
+            {
+                EXPECT_LE(row[i - 1]->getRight(), row[i]->getX()) << i;
+            }
+        }
+        // Its knobs have dials one can read and grab, and readouts that fit.
+        for (size_t i : {2u, 3u})
+        {
+            auto& knob = dynamic_cast<gravlox::ValueKnob&>(*Access::sequencerControls(editor)[i]);
+            const auto dial = knob.getLocalArea(&knob.slider, knob.slider.getLocalBounds())
+                                  .getIntersection(knob.getLocalBounds());
+            EXPECT_GE(std::min(dial.getWidth(), dial.getHeight()), 34) << knob.caption.getText();
+            EXPECT_LE(knob.readout.getFont().getStringWidth(knob.readout.getText()), knob.readout.getWidth());
+        }
+        // The tempo bar is a themed value box over its whole width, its text inside it.
+        const auto tempo = Access::tempoSlider(editor).getBounds();
+        EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getRight() - 6, tempo.getCentreY()),
+                     gravlox::theme::sunk, 2);
+        EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getCentreX(), tempo.getBottom() - 1),
+                     gravlox::theme::line, 2);
+
+        // The painted panels hold the grid and the step editor without empty bands.
+        const auto grid = panelRowsAt(image, 26, row[2]->getBottom());
+        const auto stepEditor = panelRowsAt(image, 26, grid.getEnd());
+        const auto& firstPad = Access::stepPad(editor, 0);
+        const auto& lastPad = Access::stepPad(editor, 63);
+        EXPECT_LE(firstPad.getY() - grid.getStart(), 16);
+        EXPECT_LE(grid.getEnd() - lastPad.getBottom(), 16);
+        EXPECT_GE(firstPad.getHeight(), 36);
+        EXPECT_GE(firstPad.getHeight(), smallerPadHeight);
+
+        const auto& hint = Access::stepHint(editor);
+        EXPECT_GE(hint.getY(), stepEditor.getStart());
+        for (int i = 0; i < 8; ++i)
+        {
+            auto& knob = Access::stepKnob(editor, i);
+            EXPECT_LE(knob.getY() - hint.getBottom(), 16) << i;
+            EXPECT_LE(knob.getBottom(), stepEditor.getEnd()) << i;
+            EXPECT_GE(knob.getBottom(), stepEditor.getEnd() - 12) << i;
+        }
+        const auto& dial = Access::stepKnob(editor, 0).slider;
+        const int dialSize = std::min(dial.getWidth(), dial.getHeight());
+        EXPECT_GE(dialSize, 48);
+        EXPECT_GE(dialSize, smallerDial);
+        // Nothing but the usual margin between the step editor and the footer's pads.
+        EXPECT_LE(Access::pad(editor, 0).getY() - stepEditor.getEnd(), 24);
+
+        smallerPadHeight = firstPad.getHeight();
+        smallerDial = dialSize;
+    }
+}
+
 } // namespace
