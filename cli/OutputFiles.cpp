@@ -200,18 +200,6 @@ bool OutputFileSet::commit(std::vector<std::filesystem::path>& written, std::str
     return fail(error, std::move(message));
 }
 
-
-std::string stemFileName(std::string_view stemName, WaveEncoding encoding)
-{
-    const std::string_view suffix = encoding == WaveEncoding::Float32 ? "-32f.wav" : "-24bit.wav";
-    return "gravlox-" + std::string(stemName) + std::string(suffix);
-}
-
-std::string patternFileName()
-{
-    return "gravlox-pattern.mid";
-}
-
 bool createOutputFolder(const std::filesystem::path& folder, std::string* error)
 {
     std::error_code status;

@@ -1,25 +1,13 @@
 #pragma once
 
-#include "export/WaveEncoder.h"
-
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ostrel::cli
 {
-
-// In the order the renderer returns them: main, clean sub, character, transient.
-inline constexpr std::array<std::string_view, 4> kStemNames{"main", "clean-sub", "character", "transient"};
-
-// The names the plug-in's export page gives its files.
-std::string stemFileName(std::string_view stemName, WaveEncoding encoding);
-std::string patternFileName();
 
 // Creates the folder and any missing parents; an existing folder is fine.
 bool createOutputFolder(const std::filesystem::path& folder, std::string* error);

@@ -1,12 +1,13 @@
 #include "PatchExport.h"
 
 #include "OutputFiles.h"
+#include "export/ExportPlan.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
 #include "export/WaveEncoder.h"
-#include "model/ParameterCatalogue.h"
 #include "synth/OfflineRender.h"
 
+#include <array>
 #include <memory>
 
 namespace ostrel::cli
@@ -21,19 +22,20 @@ bool fail(std::string* error, std::string message)
     return false;
 }
 
-float parameter(const PatchState& patch, ParameterId id)
+ExportChoice exportChoice(const Options& options)
 {
-    return patch.parameters[parameterIndex(id)];
+    return {options.writeStems, options.writeMidi, options.render.encoding};
 }
 
-bool writeStems(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                OutputFileSet& files, std::string& notice, std::string* error)
+bool writeStems(const PatchState& patch, const Options& options, const ExportPlan& plan,
+                const std::filesystem::path& folder, OutputFileSet& files, std::string& notice,
+                std::string* error)
 {
     const RenderSettings& settings = options.render;
     auto request = std::make_unique<OfflineRenderRequest>();
     request->patch = patch;
     request->sampleRate = settings.sampleRate;
-    request->durationSeconds = settings.durationSeconds.value_or(defaultDurationSeconds(patch));
+    request->durationSeconds = settings.durationSeconds.value_or(plan.hitSeconds);
     request->note = settings.note;
     request->velocity = settings.velocity;
     request->accent = settings.accent;
@@ -44,71 +46,63 @@ bool writeStems(const PatchState& patch, const Options& options, const std::file
     if (!renderOffline(*request, stems, &renderError))
         return fail(error, "cannot render the hit: " + renderError);
 
-    const std::vector<float>* const samples[] = {&stems.main, &stems.cleanSub, &stems.character,
-                                                 &stems.transient};
     std::array<bool, 4> clipped{};
-    for (std::size_t stem = 0; stem < kStemNames.size(); ++stem)
+    for (const ExportFile& file : plan.files)
     {
-        clipped[stem] = settings.encoding != WaveEncoding::Float32 && clipsInPcm24(*samples[stem]);
-        const std::filesystem::path file = folder / stemFileName(kStemNames[stem], settings.encoding);
+        if (!file.stem)
+            continue;
+        const std::vector<float>& samples = stems.stem(*file.stem);
+        clipped[*file.stem] = settings.encoding != WaveEncoding::Float32 && clipsInPcm24(samples);
+        const std::filesystem::path path = folder / file.name();
         const std::vector<std::uint8_t> bytes =
-            encodeStereoWave(*samples[stem], stems.sampleRate, settings.encoding);
+            encodeStereoWave(samples, stems.sampleRate, settings.encoding);
         if (bytes.empty())
-            return fail(error, "cannot encode " + file.string() + " as WAV");
-        if (!files.add(file, bytes, error))
+            return fail(error, "cannot encode " + path.string() + " as WAV");
+        if (!files.add(path, bytes, error))
             return false;
     }
     notice = pcm24ClipNote(clipped);
     return true;
 }
 
-bool writePattern(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
-                  OutputFileSet& files, std::string* error)
+bool writePattern(const PatchState& patch, const Options& options, const ExportPlan& plan,
+                  const std::filesystem::path& folder, OutputFileSet& files, std::string* error)
 {
-    const std::filesystem::path file = folder / patternFileName();
-    const std::vector<std::uint8_t> bytes = encodePatternMidi(patternAsPlayed(patch), options.render.tempo);
-    return files.add(file, bytes, error);
+    const std::vector<std::uint8_t> bytes =
+        encodePatternMidi(patternAsPlayed(patch.pattern, patch.parameters), options.render.tempo);
+    for (const ExportFile& file : plan.files)
+    {
+        if (!file.stem && !files.add(folder / file.name(), bytes, error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-double defaultDurationSeconds(const PatchState& patch)
-{
-    return 0.25 + 11.75 * static_cast<double>(clampNormalized(parameter(patch, ParameterId::SynthLength)));
-}
-
-PatternState patternAsPlayed(const PatchState& patch)
-{
-    return ostrel::patternAsPlayed(patch.pattern, patch.parameters);
-}
-
 std::vector<std::filesystem::path> plannedFiles(const Options& options, const std::filesystem::path& folder)
 {
-    std::vector<std::filesystem::path> files;
-    if (options.writeStems)
-    {
-        for (std::string_view stem : kStemNames)
-            files.push_back(folder / stemFileName(stem, options.render.encoding));
-    }
-    if (options.writeMidi)
-        files.push_back(folder / patternFileName());
-    return files;
+    std::vector<std::filesystem::path> paths;
+    for (const ExportFile& file : exportFiles(exportChoice(options)))
+        paths.push_back(folder / file.name());
+    return paths;
 }
 
 bool exportPatch(const PatchState& patch, const Options& options, const std::filesystem::path& folder,
                  std::vector<std::filesystem::path>& written, std::string& notice, std::string* error)
 {
-    for (const std::filesystem::path& file : plannedFiles(options, folder))
+    const ExportPlan plan = planExport(patch, exportChoice(options));
+    for (const ExportFile& file : plan.files)
     {
-        if (!checkWritable(file, options.overwrite, error))
+        if (!checkWritable(folder / file.name(), options.overwrite, error))
             return false;
     }
     notice.clear();
     // The stems and the MIDI file are one set: all of them are written, or none.
     OutputFileSet files(options.overwrite);
-    if (options.writeStems && !writeStems(patch, options, folder, files, notice, error))
+    if (options.writeStems && !writeStems(patch, options, plan, folder, files, notice, error))
         return false;
-    if (options.writeMidi && !writePattern(patch, options, folder, files, error))
+    if (options.writeMidi && !writePattern(patch, options, plan, folder, files, error))
         return false;
     return files.commit(written, error);
 }

@@ -10,12 +10,6 @@
 namespace ostrel::cli
 {
 
-// The export page's hit length: 0.25 s at the shortest Length, 12 s at the longest.
-double defaultDurationSeconds(const PatchState& patch);
-
-// The pattern as it plays: length, rate and swing come from the sequencer parameters.
-PatternState patternAsPlayed(const PatchState& patch);
-
 // The files one patch gives in `folder`: the stems and/or the pattern, as the options ask.
 std::vector<std::filesystem::path> plannedFiles(const Options& options, const std::filesystem::path& folder);
 

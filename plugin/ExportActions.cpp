@@ -1,21 +1,18 @@
 #include "plugin/ExportActions.h"
 
+#include "export/ExportPlan.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
-#include "model/ParameterCatalogue.h"
 #include "plugin/ExportFolder.h"
 #include "plugin/GravloxProcessor.h"
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 namespace gravlox
 {
 namespace
 {
-
-constexpr std::array<std::string_view, 4> kStemNames{"main", "clean-sub", "character", "transient"};
 
 juce::String toJuce(const std::string& text)
 {
@@ -27,17 +24,6 @@ ExportOutcome failure(const juce::String& statusText)
     ExportOutcome outcome;
     outcome.statusText = statusText;
     return outcome;
-}
-
-std::string_view stemSuffix(ostrel::WaveEncoding encoding)
-{
-    return encoding == ostrel::WaveEncoding::Float32 ? "-32f.wav" : "-24bit.wav";
-}
-
-double hitSeconds(const ostrel::PatchState& patch)
-{
-    const float length = patch.parameters[ostrel::parameterIndex(ostrel::ParameterId::SynthLength)];
-    return 0.25 + 11.75 * static_cast<double>(ostrel::clampNormalized(length));
 }
 
 // Hands the outcome to the message thread; it reaches `onDone` only if the receiver still exists.
@@ -76,7 +62,7 @@ std::unique_ptr<ostrel::OfflineRenderRequest> audioExportRequest(const GravloxPr
     auto request = std::make_unique<ostrel::OfflineRenderRequest>();
     request->patch = processor.snapshotForExport();
     request->sampleRate = std::clamp(processor.getSampleRate(), 44100.0, 192000.0);
-    request->durationSeconds = hitSeconds(request->patch);
+    request->durationSeconds = ostrel::exportHitSeconds(request->patch);
     request->note = 36;
     request->velocity = 1.0f;
     request->quality = ostrel::Quality::Ultra;
@@ -97,23 +83,20 @@ ExportOutcome exportStems(ostrel::OfflineRenderRequest& request, ostrel::WaveEnc
     if (!exportFolder)
         return failure(toJuce(folderStatus));
 
-    const std::vector<float>* const samples[] = {&stems.main, &stems.cleanSub, &stems.character,
-                                                 &stems.transient};
     ExportOutcome outcome;
     std::array<bool, 4> clipped{};
-    for (std::size_t stem = 0; stem < kStemNames.size(); ++stem)
+    for (const ostrel::ExportFile& file : ostrel::exportFiles({.stems = true, .encoding = encoding}))
     {
         if (cancelled.load())
             return failure("Export cancelled.");
-        const auto bytes = ostrel::encodeStereoWave(*samples[stem], stems.sampleRate, encoding);
-        const auto written = bytes.empty()
-                                 ? std::nullopt
-                                 : exportFolder->writeNewFile("gravlox-" + std::string(kStemNames[stem]),
-                                                              stemSuffix(encoding), bytes, nullptr);
+        const std::vector<float>& samples = stems.stem(*file.stem);
+        const auto bytes = ostrel::encodeStereoWave(samples, stems.sampleRate, encoding);
+        const auto written =
+            bytes.empty() ? std::nullopt : exportFolder->writeNewFile(file.base, file.suffix, bytes, nullptr);
         if (!written)
             return failure("Could not write all audio stems.");
         outcome.files.add(toJuce(written->string()));
-        clipped[stem] = encoding != ostrel::WaveEncoding::Float32 && ostrel::clipsInPcm24(*samples[stem]);
+        clipped[*file.stem] = encoding != ostrel::WaveEncoding::Float32 && ostrel::clipsInPcm24(samples);
     }
 
     const std::string clipNote = ostrel::pcm24ClipNote(clipped);
@@ -132,7 +115,8 @@ ExportOutcome exportPattern(const ostrel::PatternState& pattern, double bpm,
     const auto exportFolder = ExportFolder::open(folder, &folderStatus);
     if (!exportFolder)
         return failure(toJuce(folderStatus));
-    const auto written = exportFolder->writeNewFile("gravlox-pattern", ".mid", bytes, nullptr);
+    const ostrel::ExportFile file = ostrel::exportFiles({.stems = false, .pattern = true}).front();
+    const auto written = exportFolder->writeNewFile(file.base, file.suffix, bytes, nullptr);
     if (!written)
         return failure("Could not write the MIDI file.");
 

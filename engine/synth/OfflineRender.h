@@ -4,6 +4,7 @@
 #include "model/PatchState.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ struct RenderedStems
     std::vector<float> cleanSub;
     std::vector<float> character;
     std::vector<float> transient;
+
+    // By index in the order above: 0 main, 1 clean sub, 2 character, 3 transient.
+    const std::vector<float>& stem(std::size_t index) const
+    {
+        const std::vector<float>* const inOrder[] = {&main, &cleanSub, &character, &transient};
+        return *inOrder[index];
+    }
 };
 
 // Renders one note-on (no note-off) through a private engine with a stopped transport, so a
