@@ -1,6 +1,7 @@
 #include "dsp/TapeModel.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/LibraryTanh.h"
 
 #include <cmath>
 
@@ -12,14 +13,14 @@ namespace
 
 constexpr float kTwoPi = 6.2831855f;
 
-// Langevin function coth(z) - 1/z, by its series near 0. The library tanh stays here: the two terms
-// nearly cancel for small z, so the result follows tanh's last bits, and an approximation a few
-// units off in the last place moves the hysteresis well beyond the other stages' rounding.
+// Langevin function coth(z) - 1/z, by its series near 0. The two terms nearly cancel for small z,
+// so the result follows tanh's last bits, and an approximation a few units off in the last place
+// moves the hysteresis well beyond the other stages' rounding: hence the library's own tanh.
 float langevin(float z) noexcept
 {
     if (std::fabs(z) < 0.001f)
         return z / 3.0f - z * z * z / 45.0f;
-    return 1.0f / std::tanh(z) - 1.0f / z;
+    return 1.0f / libraryTanh(z) - 1.0f / z;
 }
 
 // fmod(phase, 2 pi) for a phase that grew by less than 2 pi: within [2 pi, 4 pi) the subtraction is
@@ -133,6 +134,17 @@ float TapeModel::process(float x) noexcept
 
     const float noise = xorshiftNoise(noiseState) * hiss * 0.0018f;
     return y + noise;
+}
+
+void TapeModel::processBlock(const float* in, float* out, std::size_t count) noexcept
+{
+    // On a local copy the state and the settings stay in registers and the terms derived from the
+    // settings leave the loop; on the object itself every store to `out` could change them as far as
+    // the compiler knows.
+    TapeModel local = *this;
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = local.process(in[k]);
+    *this = local;
 }
 
 } // namespace ostrel

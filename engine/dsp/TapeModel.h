@@ -3,6 +3,7 @@
 #include "dsp/OnePole.h"
 #include "dsp/StateVariableResonator.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ostrel
@@ -43,6 +44,9 @@ struct TapeModel
                    float newWow, float newFlutter, float newHiss) noexcept;
 
     float process(float x) noexcept;
+
+    // process() over `count` samples, bit for bit.
+    void processBlock(const float* in, float* out, std::size_t count) noexcept;
 
   private:
     void clearState() noexcept;

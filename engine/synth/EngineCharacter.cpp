@@ -55,8 +55,9 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
+    tape.processBlock(u.data(), wet.data(), n);
     for (std::size_t k = 0; k < n; ++k)
-        u[k] = u[k] * s.tapeDry + tape.process(u[k]) * s.tapeWet;
+        u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
     for (std::size_t k = 0; k < n; ++k)
         u[k] = finiteOrZero(fastTanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
     oversampler.decimateBlock(u.data(), count, out);

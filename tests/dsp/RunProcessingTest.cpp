@@ -2,6 +2,7 @@
 #include "dsp/AdaaSaturator.h"
 #include "dsp/AnalogCompressor.h"
 #include "dsp/PolyphaseOversampler.h"
+#include "dsp/TapeModel.h"
 #include "dsp/TruePeakEstimator.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,29 @@ TEST(RunProcessing, OversamplerRunsMatchSingleSamples)
                 }
             }
         }
+    }
+}
+
+TEST(RunProcessing, TapeRunsMatchSingleSamples)
+{
+    const std::vector<float> x = awkwardSignal();
+    for (const std::size_t run : kRunLengths)
+    {
+        TapeModel single;
+        single.prepare(192000.0);
+        // Wow, flutter and hiss on, so their phases and the noise state must carry over between runs.
+        single.configure(3.0f, 0.2f, 0.5f, 0.6f, 0.4f, 0.7f, 0.5f, 0.3f);
+        TapeModel block = single;
+        std::vector<float> y(x.size());
+        for (std::size_t start = 0; start < x.size(); start += run)
+        {
+            const std::size_t n = std::min(run, x.size() - start);
+            block.processBlock(x.data() + start, y.data() + start, n);
+            for (std::size_t i = start; i < start + n; ++i)
+                ASSERT_EQ(bits(y[i]), bits(single.process(x[i]))) << "run " << run << " sample " << i;
+        }
+        EXPECT_EQ(bits(block.magnetization), bits(single.magnetization));
+        EXPECT_EQ(block.noiseState, single.noiseState);
     }
 }
 
