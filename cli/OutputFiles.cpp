@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
-#include <atomic>
+#include "export/FileWriting.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,62 +30,12 @@ std::string describe(const std::filesystem::path& path)
     return text;
 }
 
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
-// Writes into a descriptor and closes it; false (errno set) when any step fails.
-bool fillAndClose(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    const bool written = writeAll(descriptor, bytes);
-    const int savedErrno = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written)
-        errno = savedErrno;
-    return written && closed;
-}
-
-// "." + the file's name + `kind` + a number unique to this process.
-std::filesystem::path besideName(const std::filesystem::path& file, const char* kind)
-{
-    static std::atomic<unsigned> counter{0};
-    std::string name = ".";
-    name.append(file.filename().string()).append(kind).append(std::to_string(::getpid()));
-    name.append("-").append(std::to_string(counter++));
-    return file.parent_path() / name;
-}
-
-// A new file beside `file` with a name of its own, created
-// with the usual permissions; -1 with errno set when it cannot be created.
-int createBeside(const std::filesystem::path& file, const char* kind, std::filesystem::path& created)
-{
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        created = besideName(file, kind);
-        const int descriptor = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
 // A second name for the file that `file` names now, so that it can be put back.
 bool keepPrevious(const std::filesystem::path& file, std::filesystem::path& previous)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        previous = besideName(file, ".previous-");
+        previous = hiddenNameBeside(file, ".previous-");
         if (::link(file.c_str(), previous.c_str()) == 0)
             return true;
         if (errno != EEXIST)
@@ -110,7 +61,7 @@ void OutputFileSet::removeTemporaries()
 bool OutputFileSet::add(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error)
 {
     std::filesystem::path temporary;
-    const int descriptor = createBeside(file, ".partial-", temporary);
+    const int descriptor = createHiddenBeside(AT_FDCWD, file, ".partial-", temporary);
     bool written = descriptor >= 0;
     if (written)
     {
@@ -119,7 +70,7 @@ bool OutputFileSet::add(const std::filesystem::path& file, std::span<const std::
         };
         if (overwrite && ::stat(file.c_str(), &existing) == 0)
             ::fchmod(descriptor, existing.st_mode & 07777);
-        written = fillAndClose(descriptor, bytes);
+        written = writeAndClose(descriptor, bytes);
         if (!written)
         {
             const int savedErrno = errno;
@@ -148,14 +99,15 @@ bool OutputFileSet::commit(std::vector<std::filesystem::path>& written, std::str
     {
         if (!overwrite)
         {
-            // link() refuses an existing name, even one created a moment ago.
-            if (::link(p.temporary.c_str(), p.file.c_str()) != 0)
-            {
-                message = errno == EEXIST ? describe(p.file) + " already exists (--overwrite replaces it)"
-                                          : "cannot write " + describe(p.file) + ": " + std::strerror(errno);
+            // Refuses an existing name, even one created a moment ago.
+            const Publish published = publishWithoutReplacing(AT_FDCWD, p.temporary, p.file);
+            const int publishErrno = errno;
+            if (published == Publish::NameTaken)
+                message = describe(p.file) + " already exists (--overwrite replaces it)";
+            else if (published == Publish::Failed)
+                message = "cannot write " + describe(p.file) + ": " + std::strerror(publishErrno);
+            if (published != Publish::Done)
                 break;
-            }
-            ::unlink(p.temporary.c_str());
             created.push_back(p.file);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "plugin/ExportFolder.h"
 
-#include <atomic>
+#include "export/FileWriting.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,66 +51,12 @@ bool createOwnerOnly(const std::filesystem::path& folder)
     return createOwnerOnly(folder.parent_path()) && (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
 std::string numberedName(std::string_view prefix, std::string_view suffix, int number)
 {
     std::string name(prefix);
     if (number > 1)
         name += std::to_string(number);
     return name.append(suffix);
-}
-
-// A hidden name no other writer uses: this process's id and a counter, created exclusively.
-int createTemporary(int directory, std::string_view finalName, std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    for (;;)
-    {
-        std::string candidate(1, '.');
-        candidate += finalName;
-        candidate += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        name = std::move(candidate);
-        const int file = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (file >= 0 || errno != EEXIST)
-            return file;
-    }
-}
-
-enum class Publish
-{
-    Done,
-    NameTaken,
-    Failed,
-};
-
-// Gives the complete temporary file its final name, only if that name is free. A hard link does
-// this everywhere links exist; a rename that refuses to replace covers file systems without them.
-Publish publish(int directory, const std::string& temporary, const std::string& name, bool& linked)
-{
-    if (::linkat(directory, temporary.c_str(), directory, name.c_str(), 0) == 0)
-    {
-        linked = true;
-        return Publish::Done;
-    }
-    if (errno == EEXIST)
-        return Publish::NameTaken;
-    if (::renameat2(directory, temporary.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0)
-        return Publish::Done;
-    return errno == EEXIST ? Publish::NameTaken : Publish::Failed;
 }
 
 } // namespace
@@ -187,7 +134,7 @@ std::optional<std::filesystem::path> ExportFolder::writeNewFile(std::string_view
                                                                 std::string* error) const
 {
     const std::string firstName = numberedName(prefix, suffix, 1);
-    const auto failed = [&](int code, const std::string& temporary)
+    const auto failed = [&](int code, const std::filesystem::path& temporary)
     {
         if (!temporary.empty())
             ::unlinkat(descriptor, temporary.c_str(), 0);
@@ -195,28 +142,23 @@ std::optional<std::filesystem::path> ExportFolder::writeNewFile(std::string_view
         return std::nullopt;
     };
 
-    std::string temporary;
-    const int file = createTemporary(descriptor, firstName, temporary);
+    std::filesystem::path temporary;
+    const int file = ostrel::createHiddenBeside(descriptor, firstName, ".partial-", temporary);
     if (file < 0)
         return failed(errno, {});
-    const bool written = writeAll(file, bytes);
-    const int writeErrno = errno;
-    if (::close(file) != 0 || !written)
-        return failed(written ? errno : writeErrno, temporary);
+    if (!ostrel::writeAndClose(file, bytes))
+        return failed(errno, temporary);
 
     for (int number = 1; number <= kMaxFileNumber; ++number)
     {
         const std::string name = numberedName(prefix, suffix, number);
-        bool linked = false;
-        switch (publish(descriptor, temporary, name, linked))
+        switch (ostrel::publishWithoutReplacing(descriptor, temporary, name))
         {
-        case Publish::Done:
-            if (linked)
-                ::unlinkat(descriptor, temporary.c_str(), 0);
+        case ostrel::Publish::Done:
             return folderPath / name;
-        case Publish::NameTaken:
+        case ostrel::Publish::NameTaken:
             continue;
-        case Publish::Failed:
+        case ostrel::Publish::Failed:
             return failed(errno, temporary);
         }
     }
