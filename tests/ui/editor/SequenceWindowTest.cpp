@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -79,6 +80,32 @@ class SequenceWindow : public testing::Test
         const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
         test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() >= end; });
     }
+    // The pad whose left edge, midway down, is lit by the playing outline well above its fill,
+    // in a paint of the whole window; -1 when none is.
+    int outlinedPad()
+    {
+        const auto shot = test::paintToImage(*editor);
+        test::KeepImageOnFailure keep(shot, "playhead");
+        const auto brightness = [&shot](juce::Point<int> p)
+        {
+            const auto c = test::colourAt(shot, p.x, p.y);
+            return (static_cast<float>(c.getRed()) + c.getGreen() + c.getBlue()) / 3.0f;
+        };
+        int lit = -1;
+        float best = 40.0f;
+        for (int i = 0; i < 64; ++i)
+        {
+            auto& pad = Access::stepPad(*editor, i);
+            const auto edge = editor->getLocalPoint(&pad, juce::Point<int>(2, pad.getHeight() / 2));
+            const float score = brightness(edge) - brightness(edge + juce::Point<int>(6, 0));
+            if (score > best)
+            {
+                best = score;
+                lit = i;
+            }
+        }
+        return lit;
+    }
     ostrel::PatternStep step(int i) const
     {
         return processor->snapshotForExport().pattern.steps[static_cast<size_t>(i)];
@@ -112,49 +139,48 @@ TEST_F(SequenceWindow, ClickingPadsTogglesThemAndTheSavedStateHoldsThePattern)
     EXPECT_EQ(pattern.steps[6].active, 0);
 }
 
-TEST_F(SequenceWindow, PlayheadMovesAcrossTheGridWhileThePatternRuns)
+TEST_F(SequenceWindow, PlayheadStepsThroughThePatternInOrderAndGoesAwayWhenItStops)
 {
-    Access::tempoSlider(*editor).setValue(120.0, juce::sendNotificationSync); // a beat is 0.5 s
+    // Four steps of an eighth note at 120 BPM: a quarter of a second each, long enough for the
+    // editor to show every one of them, and a wrap after the fourth within a second.
+    auto& rate = *processor->parameterTree().getParameter("sequencer.rate");
+    rate.setValueNotifyingHost(rate.convertTo0to1(1.0f)); // 1/8
+    processor->parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(3.0f / 63.0f);
+    Access::tempoSlider(*editor).setValue(120.0, juce::sendNotificationSync);
+    settle(100);
+
     clickCentreOf(Access::playPattern(*editor));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) >= 0; }));
 
-    // Screenshots a beat apart: the outlined pad is a different one (four steps on at 1/16 when
-    // the host thread keeps up with real time).
-    const auto playing = [&]
-    {
-        // The pad whose left edge, midway down, is lit by the playing outline well above its fill.
-        int lit = -1;
-        float best = 40.0f;
-        const auto shot = test::paintToImage(*editor);
-        const auto brightness = [&shot](juce::Point<int> p)
+    // Each step the editor shows, and the pad outlined in a paint of the window at that moment.
+    std::vector<int> shown{Access::playingStep(*editor)};
+    std::vector<int> outlined{outlinedPad()};
+    ASSERT_TRUE(test::dispatchMessagesUntil(
+        [&]
         {
-            const auto c = test::colourAt(shot, p.x, p.y);
-            return (static_cast<float>(c.getRed()) + c.getGreen() + c.getBlue()) / 3.0f;
-        };
-        for (int i = 0; i < 64; ++i)
-        {
-            auto& pad = Access::stepPad(*editor, i);
-            const auto edge = editor->getLocalPoint(&pad, juce::Point<int>(2, pad.getHeight() / 2));
-            const float score = brightness(edge) - brightness(edge + juce::Point<int>(6, 0));
-            if (score > best)
+            if (const int step = Access::playingStep(*editor); step != shown.back())
             {
-                best = score;
-                lit = i;
+                shown.push_back(step);
+                outlined.push_back(outlinedPad());
             }
+            return shown.size() >= 7;
+        }));
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        if (i > 0)
+        {
+            EXPECT_EQ(shown[i], (shown[i - 1] + 1) % 4) << "change " << i;
         }
-        return std::pair{lit, shot};
-    };
-    const auto [first, firstShot] = playing();
-    settle(500);
-    const auto [second, secondShot] = playing();
-    test::KeepImageOnFailure keepFirst(firstShot, "first");
-    test::KeepImageOnFailure keepSecond(secondShot, "second");
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
-    EXPECT_NE(first, second);
+        EXPECT_EQ(outlined[i], shown[i]) << "change " << i;
+    }
 
     xdotool("click 1"); // the pointer is still on the button, now STOP PATTERN
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) == -1; }));
+    EXPECT_FALSE(processor->localTransportIsRunning());
+    EXPECT_EQ(outlinedPad(), -1);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FALSE(Access::stepPad(*editor, i).playing) << "pad " << i + 1;
+    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "PLAY PATTERN");
 }
 
 } // namespace
