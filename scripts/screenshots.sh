@@ -77,9 +77,13 @@ xdotool mousemove --sync $((editor_x + 130)) $((editor_y + 242)) click 1
 sleep 0.4
 click 130 $((260 + 24 + 12))
 shoot sculpt-curves-amplitude
-click 411 $page_tab_y
+click 299 $page_tab_y
 # A busy pattern, entered as a user would at 1040 x 740: pads are 60 x 48 from (30, 212), with
-# 4 px more after each group of four columns; the step editor's line and knob row below.
+# 4 px more after each group of four columns. A click toggles a step and selects it, so each
+# step's slide and repeats are set right after the click that turns it on. The step editor's
+# line (Accent, Slide) is at y 442..466; its knobs are 112 high from (42, 480) in 120-px slots.
+# Steps start from the default pattern: 1, 5, 9, 12 and 15 play, 9 accented. The switch
+# "Sequence" sits at (332, 150, 130 x 30) after the transport.
 pad_x() { echo $((60 + ($1 % 16) * 60 + 4 * (($1 % 16) / 4))); }
 pad_y() { echo $((236 + ($1 / 16) * 48)); }
 step() { click "$(pad_x "$1")" "$(pad_y "$1")"; }
@@ -96,20 +100,29 @@ drag_up() { # x y pixels
     xdotool mousemove --sync $((editor_x + 1030)) $((editor_y + 735))
     sleep 0.3
 }
-for s in 2 3 6 10 11 14 16 19 22; do step $s; done
-for s in 0 8 16 20; do accent_step $s; done
-step 10
-click 947 454           # Slide on step 11
-step 11
-click 947 454           # Slide on step 12
+slide_toggle() { click 947 454; }
+# A knob's dial takes 220 px of drag for its whole range.
+repeats_knob_x=938
+pitch_knob_x=98
+step_knob_y=536
+click 350 165           # the Sequence switch on
+for s in 2 3 16 20; do step $s; done
+for s in 0 16 20; do accent_step $s; done # step 9 has its accent already
+accent_step 12          # an accent on a resting step
 step 6
-drag_up 938 536 64      # Repeats of step 7
+drag_up $repeats_knob_x $step_knob_y 64 # 3x
+step 10
+slide_toggle
 step 19
-drag_up 938 536 32
-drag_up 661 157 28      # Steps: 16 -> 24
-step 4
+slide_toggle
+# Steps, the compact knob of the top row: its 38-px dial at (602, 148); 28 px is 8 of 63 steps.
+drag_up 621 167 28      # 16 -> 24
+step 22                 # shown in the step editor
+slide_toggle
+drag_up $repeats_knob_x $step_knob_y 32 # 2x
+drag_up $pitch_knob_x $step_knob_y 24   # +10 st
 shoot sequence
-click 523 $page_tab_y
+click 411 $page_tab_y
 # The EXPORT page after rendering 32-bit float stems (its first card's button).
 click 184 342
 sleep 2
