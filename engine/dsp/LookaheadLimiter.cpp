@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel
@@ -83,6 +84,42 @@ float LookaheadLimiter::process(float x) noexcept
         return out;
     const float limited = out * gain;
     return limited > ceiling ? ceiling : (limited < -ceiling ? -ceiling : limited);
+}
+
+void LookaheadLimiter::processBlock(const float* in, float* out, std::size_t count) noexcept
+{
+    if (enabled || count == 0)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = process(in[k]);
+        return;
+    }
+
+    // Disabled: a pure delay, which still keeps the estimator's history for a later enable. That
+    // history is a ring of the last inputs, read from its newest slot backwards, so writing the last
+    // ones is enough: where in the ring they land does not change what it reads.
+    const std::size_t kept = TruePeakEstimator::kTapsPerPhase;
+    const std::size_t skipped = count > kept ? count - kept : 0;
+    for (std::size_t k = skipped; k < count; ++k)
+        peakEstimator.push(in[k]);
+    if (lookahead == 0)
+    {
+        if (out != in)
+            std::copy(in, in + count, out);
+        return;
+    }
+    gain = 1.0f;
+    holdRemaining = 0;
+    std::uint32_t readIndex = writeIndex + kDelayCapacity - lookahead;
+    readIndex = readIndex >= kDelayCapacity ? readIndex - kDelayCapacity : readIndex;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const float x = in[k];
+        out[k] = delayLine[readIndex];
+        delayLine[writeIndex] = x;
+        readIndex = readIndex + 1 == kDelayCapacity ? 0 : readIndex + 1;
+        writeIndex = writeIndex + 1 == kDelayCapacity ? 0 : writeIndex + 1;
+    }
 }
 
 } // namespace ostrel

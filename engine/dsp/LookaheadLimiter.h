@@ -3,6 +3,7 @@
 #include "dsp/TruePeakEstimator.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ostrel
@@ -37,6 +38,9 @@ struct LookaheadLimiter
     void configure(bool isEnabled, float ceilingDb, float releaseMs, bool keepLookahead) noexcept;
 
     float process(float x) noexcept;
+
+    // process() over `count` samples, bit for bit; `in` may equal `out`.
+    void processBlock(const float* in, float* out, std::size_t count) noexcept;
 };
 
 } // namespace ostrel

@@ -149,24 +149,29 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
         main[r] = fastTanh(main[r] * s.clipDrive) / s.clipNormalizer;
 
     for (std::uint32_t r = 0; r < count; ++r)
+        main[r] = s.outputGain * main[r];
+    mainLimiter.processBlock(main.data(), main.data(), count);
+    // Stem limiters are disabled: pure delays matching the main limiter's lookahead.
+    std::array<float, kMaxRunLength> subStem;
+    std::array<float, kMaxRunLength> characterStem;
+    std::array<float, kMaxRunLength> transientStem;
+    subLimiter.processBlock(run.subPath.data(), subStem.data(), count);
+    characterLimiter.processBlock(run.character.data(), characterStem.data(), count);
+    transientLimiter.processBlock(run.transientPath.data(), transientStem.data(), count);
+
+    for (std::uint32_t r = 0; r < count; ++r)
     {
         const std::uint32_t i = run.start + r;
-        float y = s.outputGain * main[r];
-        y = mainLimiter.process(y);
-        if (!std::isfinite(y))
-            y = 0.0f;
+        const float y = std::isfinite(main[r]) ? main[r] : 0.0f;
         buses.main.left[i] = y;
         buses.main.right[i] = y;
 
-        // Stem limiters are disabled: pure delays matching the main limiter's lookahead.
-        const float subStem = subLimiter.process(run.subPath[r]);
-        const float characterStem = characterDcBlocker.process(characterLimiter.process(run.character[r]));
-        const float transientStem = transientLimiter.process(run.transientPath[r]);
-        writeSample(buses.cleanSub, i, subStem);
-        writeSample(buses.character, i, characterStem);
-        writeSample(buses.transient, i, transientStem);
+        characterStem[r] = characterDcBlocker.process(characterStem[r]);
+        writeSample(buses.cleanSub, i, subStem[r]);
+        writeSample(buses.character, i, characterStem[r]);
+        writeSample(buses.transient, i, transientStem[r]);
 
-        const bool loud = isLoud(y) || isLoud(subStem) || isLoud(characterStem) || isLoud(transientStem);
+        const bool loud = isLoud(y) || isLoud(subStem[r]) || isLoud(characterStem[r]) || isLoud(transientStem[r]);
         if (loud || run.voiceActive[r])
             silentSamples = 0;
         else if (silentSamples < std::numeric_limits<std::uint32_t>::max())

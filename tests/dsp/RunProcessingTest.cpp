@@ -1,6 +1,7 @@
 // The run-at-a-time forms must give exactly the per-sample results, for every run length.
 #include "dsp/AdaaSaturator.h"
 #include "dsp/AnalogCompressor.h"
+#include "dsp/LookaheadLimiter.h"
 #include "dsp/PolyphaseOversampler.h"
 #include "dsp/TapeModel.h"
 #include "dsp/TruePeakEstimator.h"
@@ -184,6 +185,44 @@ TEST(RunProcessing, TapeRunsMatchSingleSamples)
         }
         EXPECT_EQ(bits(block.magnetization), bits(single.magnetization));
         EXPECT_EQ(block.noiseState, single.noiseState);
+    }
+}
+
+TEST(RunProcessing, LimiterRunsMatchSingleSamples)
+{
+    const std::vector<float> x = awkwardSignal();
+    // Switched on or off a third of the way through: an enabled limiter then reads the history the
+    // disabled one kept.
+    for (const bool startsEnabled : {false, true})
+    {
+        for (const bool keepLookahead : {true, false})
+        {
+            for (const std::size_t run : kRunLengths)
+            {
+                LookaheadLimiter single;
+                single.prepare(48000.0);
+                single.configure(startsEnabled, -6.0f, 80.0f, keepLookahead);
+                LookaheadLimiter block = single;
+                std::vector<float> y(x.size());
+                bool switched = false;
+                for (std::size_t start = 0; start < x.size(); start += run)
+                {
+                    if (!switched && start >= x.size() / 3)
+                    {
+                        for (LookaheadLimiter* limiter : {&single, &block})
+                            limiter->configure(!startsEnabled, -6.0f, 80.0f, keepLookahead);
+                        switched = true;
+                    }
+                    const std::size_t n = std::min(run, x.size() - start);
+                    block.processBlock(x.data() + start, y.data() + start, n);
+                    for (std::size_t i = start; i < start + n; ++i)
+                        ASSERT_EQ(bits(y[i]), bits(single.process(x[i])))
+                            << "enabled first " << startsEnabled << " lookahead " << keepLookahead << " run "
+                            << run << " sample " << i;
+                }
+                EXPECT_EQ(bits(block.gain), bits(single.gain));
+            }
+        }
     }
 }
 
