@@ -3,6 +3,7 @@
 #include "dsp/BlackmanHarris.h"
 #include "dsp/FloatLanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel
@@ -46,6 +47,8 @@ void PolyphaseOversampler::designFilter() noexcept
         sum += coefficients[n];
     }
     normalizeToUnitSum(coefficients.data(), taps, sum);
+    for (std::size_t n = 0; n < kMaxTaps; ++n)
+        coefficientLanes[n] = broadcastFloat4(coefficients[n]);
 }
 
 void PolyphaseOversampler::reset() noexcept
@@ -63,6 +66,7 @@ constexpr std::size_t kTaps = PolyphaseOversampler::kTapsPerPhase;
 constexpr std::size_t kOldGroups = kTaps - 1; // groups of earlier samples a decimation reaches back
 constexpr std::size_t kDecimateChunk = 64;    // outputs per pass
 constexpr std::size_t kLanes = 8;             // outputs summed side by side
+constexpr std::size_t kUpsampleChunk = 64;    // inputs per pass
 
 // Every phase of the newest input at once: each is the ordered sum of interpolate(), and the
 // phases' sums are independent of one another. V groups of four phases.
@@ -82,6 +86,32 @@ void interpolatePhases(const float* coefficients, const float* newest, float* ph
         storeFloat4(phases + 4 * v, gain * sums[v]);
 }
 
+// The phases of four neighbouring inputs at once: lane i of phase p's sum is interpolate(p) after
+// input n + i, each in tap order. `line` holds the 23 inputs before the pass, then the pass's own,
+// so tap j of input n reads line[23 + n - j]. Neighbouring inputs share the loads and instructions.
+template <std::size_t F>
+void interpolateGroups(const Float4* coefficientLanes, const float* line, std::size_t groups,
+                       float* highRate) noexcept
+{
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        Float4 sums[F] = {};
+        for (std::size_t j = 0; j < kTaps; ++j)
+        {
+            const Float4 x = loadFloat4(line + (kOldGroups + 4 * g - j));
+            for (std::size_t p = 0; p < F; ++p)
+                sums[p] = sums[p] + coefficientLanes[j * F + p] * x;
+        }
+        const Float4 gain = broadcastFloat4(static_cast<float>(F));
+        float phases[F][4];
+        for (std::size_t p = 0; p < F; ++p)
+            storeFloat4(phases[p], gain * sums[p]);
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t p = 0; p < F; ++p)
+                highRate[(4 * g + i) * F + p] = phases[p][i];
+    }
+}
+
 // Groups of F high-rate samples laid out as phase[d][g] (group g, position d in the group):
 // the 23 groups before the pass, then one group per output.
 using PhaseRows =
@@ -91,7 +121,8 @@ using PhaseRows =
 // (group 23 + n). Tap i = F m + r reads phase[F - 1 - r][23 + n - m], so neighbouring outputs
 // read neighbouring elements: their sums share instructions while each keeps its own order.
 template <std::size_t F>
-void decimateGroups(const float* coefficients, const PhaseRows& phase, std::size_t count, float* out) noexcept
+void decimateGroups(const float* coefficients, const Float4* coefficientLanes, const PhaseRows& phase,
+                    std::size_t count, float* out) noexcept
 {
     constexpr std::size_t kVectors = kLanes / 4;
     std::size_t n0 = 0;
@@ -102,7 +133,7 @@ void decimateGroups(const float* coefficients, const PhaseRows& phase, std::size
         {
             for (std::size_t r = 0; r < F; ++r)
             {
-                const Float4 c = broadcastFloat4(coefficients[m * F + r]);
+                const Float4 c = coefficientLanes[m * F + r];
                 const float* x = phase[F - 1 - r].data() + (kOldGroups + n0 - m);
                 for (std::size_t v = 0; v < kVectors; ++v)
                     sums[v] = sums[v] + c * loadFloat4(x + 4 * v);
@@ -125,23 +156,54 @@ void decimateGroups(const float* coefficients, const PhaseRows& phase, std::size
 
 void PolyphaseOversampler::upsample(const float* lowRate, std::size_t count, float* highRate) noexcept
 {
-    for (std::size_t n = 0; n < count; ++n, highRate += factor)
+    const std::size_t f = factor;
+    const bool grouped = taps == kTapsPerPhase * f && (f == 2 || f == 4 || f == 8);
+    while (count > 0)
     {
-        pushLowRate(lowRate[n]);
-        const float* newest = inputHistory.data() + inputPosition + (kTapsPerPhase - 1);
-        switch (factor)
+        const std::size_t chunk = count < kUpsampleChunk ? count : kUpsampleChunk;
+        std::size_t done = 0;
+        if (grouped && chunk >= 4)
         {
-        case 4:
-            interpolatePhases<1>(coefficients.data(), newest, highRate);
-            break;
-        case 8:
-            interpolatePhases<2>(coefficients.data(), newest, highRate);
-            break;
-        default:
-            for (unsigned k = 0; k < factor; ++k)
-                highRate[k] = interpolate(k);
-            break;
+            std::array<float, kOldGroups + kUpsampleChunk> line;
+            // The 23 newest inputs so far, oldest first, then the chunk.
+            const float* newest = inputHistory.data() + inputPosition + (kTapsPerPhase - 1);
+            for (std::size_t g = 0; g < kOldGroups; ++g)
+                line[g] = newest[-static_cast<std::ptrdiff_t>(kOldGroups - 1 - g)];
+            std::copy(lowRate, lowRate + chunk, line.begin() + kOldGroups);
+            const std::size_t groups = chunk / 4;
+            if (f == 2)
+                interpolateGroups<2>(coefficientLanes.data(), line.data(), groups, highRate);
+            else if (f == 4)
+                interpolateGroups<4>(coefficientLanes.data(), line.data(), groups, highRate);
+            else
+                interpolateGroups<8>(coefficientLanes.data(), line.data(), groups, highRate);
+            done = 4 * groups;
+            for (std::size_t n = 0; n < done; ++n)
+                pushLowRate(lowRate[n]);
         }
+        // The rest (and any unusual layout) one input at a time.
+        for (std::size_t n = done; n < chunk; ++n)
+        {
+            pushLowRate(lowRate[n]);
+            float* phases = highRate + n * f;
+            const float* newest = inputHistory.data() + inputPosition + (kTapsPerPhase - 1);
+            switch (f)
+            {
+            case 4:
+                interpolatePhases<1>(coefficients.data(), newest, phases);
+                break;
+            case 8:
+                interpolatePhases<2>(coefficients.data(), newest, phases);
+                break;
+            default:
+                for (unsigned k = 0; k < f; ++k)
+                    phases[k] = interpolate(k);
+                break;
+            }
+        }
+        lowRate += chunk;
+        highRate += chunk * f;
+        count -= chunk;
     }
 }
 
@@ -174,11 +236,11 @@ void PolyphaseOversampler::decimateBlock(const float* highRate, std::size_t coun
                 phase[d][kOldGroups + n] = highRate[n * f + d];
 
         if (f == 2)
-            decimateGroups<2>(coefficients.data(), phase, chunk, lowRate);
+            decimateGroups<2>(coefficients.data(), coefficientLanes.data(), phase, chunk, lowRate);
         else if (f == 4)
-            decimateGroups<4>(coefficients.data(), phase, chunk, lowRate);
+            decimateGroups<4>(coefficients.data(), coefficientLanes.data(), phase, chunk, lowRate);
         else
-            decimateGroups<8>(coefficients.data(), phase, chunk, lowRate);
+            decimateGroups<8>(coefficients.data(), coefficientLanes.data(), phase, chunk, lowRate);
 
         for (std::size_t k = 0; k < chunk * f; ++k)
             pushHighRate(highRate[k]);

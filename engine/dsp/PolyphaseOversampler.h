@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FloatLanes.h"
 #include "dsp/Quality.h"
 
 #include <array>
@@ -19,6 +20,7 @@ struct PolyphaseOversampler
     static constexpr std::size_t kMaxTaps = kTapsPerPhase * kMaxFactor;
 
     std::array<float, kMaxTaps> coefficients{};          // first `taps` used
+    std::array<Float4, kMaxTaps> coefficientLanes{};     // each coefficient in all four lanes
     std::array<float, 2 * kTapsPerPhase> inputHistory{}; // last 24 base-rate inputs, twice
     std::size_t inputPosition = 0;                       // next slot written, 0..23
     std::array<float, 2 * kMaxTaps> outputHistory{};     // last `taps` high-rate samples, twice
