@@ -249,11 +249,19 @@ void GravloxEditor::refreshSoundStatus()
     else if (!recoveryAlertShown)
     {
         recoveryAlertShown = true;
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Project sound unavailable",
-                                               message +
-                                                   "\n\nSave a project copy, then install a compatible "
-                                                   "version. Choosing Init or a factory preset replaces "
-                                                   "the retained state.",
-                                               "Keep state protected", this);
+        // Opened from a posted message: in a Linux VST3 the host builds the editor on its own thread
+        // while holding the message manager's lock, and opening an alert there would wait for the
+        // blocked message thread forever.
+        juce::MessageManager::callAsync(
+            [editor = juce::Component::SafePointer<GravloxEditor>(this), message]
+            {
+                if (editor == nullptr)
+                    return;
+                juce::AlertWindow::showMessageBoxAsync(
+                    juce::MessageBoxIconType::WarningIcon, "Project sound unavailable",
+                    message + "\n\nSave a project copy, then install a compatible version. Choosing Init or a "
+                              "factory preset replaces the retained state.",
+                    "Keep state protected", editor.getComponent());
+            });
     }
 }
