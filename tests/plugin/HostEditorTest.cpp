@@ -9,11 +9,13 @@
 #include "ui/controls/Theme.h"
 #include "ui/controls/WaveformPreview.h"
 #include "ui/support/GuiTest.h"
+#include "ui/support/XEventNudge.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,12 +38,30 @@ const juce::Point<int> kExportTab{411, 95};
 const juce::Point<int> kMidiButton{856, 342};
 const juce::Point<int> kWordmark{100, 48}; // a place with no tooltip to rest the pointer on
 
+// Delivers messages until `done` returns true, as test::dispatchMessagesUntil does, and nudges the
+// plug-in's windows too: its framework reads X events on a connection of its own, where events
+// can wait in Xlib's queue just as they can on the host's (see XEventNudge.h).
+bool waitUntil(const std::function<bool()>& done)
+{
+    auto nextNudge = juce::Time::getMillisecondCounter();
+    return test::dispatchMessagesUntil(
+        [&]
+        {
+            if (juce::Time::getMillisecondCounter() >= nextNudge)
+            {
+                test::nudgeAllXWindows();
+                nextNudge = juce::Time::getMillisecondCounter() + 20;
+            }
+            return done();
+        });
+}
+
 // Runs a program while the message loop (and with it the hosted editor) keeps running; its
 // standard output, or nothing when it did not start or end within ten seconds.
 std::optional<juce::String> run(const juce::StringArray& arguments, juce::uint32* exitCode = nullptr)
 {
     juce::ChildProcess process;
-    if (!process.start(arguments) || !test::dispatchMessagesUntil([&] { return !process.isRunning(); }))
+    if (!process.start(arguments) || !waitUntil([&] { return !process.isRunning(); }))
         return std::nullopt;
     const auto output = process.readAllProcessOutput();
     if (exitCode != nullptr)
@@ -69,10 +89,10 @@ bool windowIsOpen(const juce::String& title)
 // from its buttons) gives it the keyboard, then the key goes to it.
 void answerAlert(const juce::String& title, const juce::String& key)
 {
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return windowIsOpen(title); })) << title;
+    ASSERT_TRUE(waitUntil([&] { return windowIsOpen(title); })) << title;
     xdotool({"search", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "24", "12", "click", "1"});
     xdotool({"key", key});
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !windowIsOpen(title); })) << title;
+    ASSERT_TRUE(waitUntil([&] { return !windowIsOpen(title); })) << title;
 }
 
 int differingPixels(const juce::Image& a, const juce::Image& b)
@@ -172,7 +192,7 @@ class HostEditor : public testing::Test, protected HostSession
     bool showsWithin(juce::Rectangle<int> area, const juce::Image& expected, const std::string& name)
     {
         juce::Image seen;
-        const bool shown = test::dispatchMessagesUntil(
+        const bool shown = waitUntil(
             [&]
             {
                 seen = screen().getClippedImage(area);
@@ -223,7 +243,7 @@ TEST_F(HostEditor, DamagedProjectStateIsShownMutedAndRecoveredByChoosingAPreset)
     // The EXPORT page: its buttons are off; a click on one exports nothing.
     const auto makePage = screen();
     click(kExportTab);
-    ASSERT_TRUE(test::dispatchMessagesUntil(
+    ASSERT_TRUE(waitUntil(
         [&] { return differingPixels(screen().getClippedImage(kPreview), makePage.getClippedImage(kPreview)) > 0; }));
     const auto buttonsOff = screen().getClippedImage(kExportButtons);
     click(kMidiButton);
@@ -233,14 +253,14 @@ TEST_F(HostEditor, DamagedProjectStateIsShownMutedAndRecoveredByChoosingAPreset)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(showsWithin(kStatusLine, statusLineShowing("Sound v1 / PROTECTED", theme::muted), "status-after"));
-    EXPECT_TRUE(test::dispatchMessagesUntil(
+    EXPECT_TRUE(waitUntil(
         [&] { return differingPixels(screen().getClippedImage(kExportButtons), buttonsOff) > 0; }))
         << "the export buttons look the same as while they were off";
 
     // The buttons work again: one MIDI file from this click, none from the one before.
     click(kMidiButton);
     std::set<std::filesystem::path> added;
-    EXPECT_TRUE(test::dispatchMessagesUntil(
+    EXPECT_TRUE(waitUntil(
         [&]
         {
             added.clear();

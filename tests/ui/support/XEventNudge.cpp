@@ -26,11 +26,31 @@ struct Connection
     }
 };
 
+Connection& theConnection()
+{
+    static Connection connection;
+    return connection;
+}
+
+void addWindowAndDescendants(Display* display, Window window, std::vector<unsigned long>& windows)
+{
+    windows.push_back(window);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        addWindowAndDescendants(display, children[i], windows);
+    if (children != nullptr)
+        XFree(children);
+}
+
 } // namespace
 
 void nudgeXWindows(const std::vector<unsigned long>& windows)
 {
-    static Connection connection;
+    auto& connection = theConnection();
     if (connection.display == nullptr || windows.empty())
         return;
     const auto previousHandler = XSetErrorHandler(ignoreXError);
@@ -40,6 +60,19 @@ void nudgeXWindows(const std::vector<unsigned long>& windows)
                         reinterpret_cast<const unsigned char*>(&value), 1);
     XSync(connection.display, False);
     XSetErrorHandler(previousHandler);
+}
+
+void nudgeAllXWindows()
+{
+    auto& connection = theConnection();
+    if (connection.display == nullptr)
+        return;
+    std::vector<unsigned long> windows;
+    const auto previousHandler = XSetErrorHandler(ignoreXError);
+    addWindowAndDescendants(connection.display, DefaultRootWindow(connection.display), windows);
+    XSetErrorHandler(previousHandler);
+    windows.erase(windows.begin()); // the root window: every client may watch it
+    nudgeXWindows(windows);
 }
 
 } // namespace gravlox::test

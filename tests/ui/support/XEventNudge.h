@@ -18,4 +18,8 @@ namespace gravlox::test
 // owner gets an event. Does nothing when no X server is reachable.
 void nudgeXWindows(const std::vector<unsigned long>& windows);
 
+// Nudges every window on the X server below its root, also those of other X connections in the
+// process (a hosted plug-in's framework has one of its own).
+void nudgeAllXWindows();
+
 } // namespace gravlox::test
