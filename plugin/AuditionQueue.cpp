@@ -6,7 +6,7 @@ namespace gravlox
 AuditionQueue::AuditionQueue() noexcept
 {
     for (auto& slot : slots)
-        slot = ostrel::Event{ostrel::EventKind::NoteOn, 0, 0, 36, 0, 0.0f, 0.0f};
+        slot = ostrel::Event{ostrel::EventKind::NoteOn, 0, 0, 36, 0, 0.0f, 0.0f, -1};
 }
 
 bool AuditionQueue::push(const ostrel::Event& event) noexcept

@@ -219,6 +219,7 @@ bool Engine::setRealtimeState(const RealtimePatchState& state) noexcept
 
 void Engine::applyEdit(const PatchEdit& edit) noexcept
 {
+    releaseNotesOfChangedSteps(edit.pattern);
     patch.pattern = edit.pattern;
     if (edit.pitchCurve == patch.pitchCurve && edit.amplitudeCurve == patch.amplitudeCurve)
     {
@@ -228,6 +229,29 @@ void Engine::applyEdit(const PatchEdit& edit) noexcept
     pendingPitchCurve = edit.pitchCurve;
     pendingAmplitudeCurve = edit.amplitudeCurve;
     curvesPending = true;
+}
+
+// The sequencer ends a note with the note off or slide its step gives now: a held note whose
+// step no longer gives one at the same note and time would sound on until stolen (or glide the
+// next note in legato). Such notes are released here, with their usual release.
+void Engine::releaseNotesOfChangedSteps(const PatternState& edited) noexcept
+{
+    const auto endsTheSame = [&](std::size_t index)
+    {
+        const PatternStep& before = patch.pattern.steps[index];
+        const PatternStep& after = edited.steps[index];
+        return patch.pattern.rootNote == edited.rootNote && before.active == after.active &&
+               before.pitch == after.pitch && before.length == after.length &&
+               before.timing == after.timing && before.repeats == after.repeats && before.slide == after.slide;
+    };
+    for (Voice& voice : voices)
+    {
+        if (!voice.active || voice.released || voice.patternStep < 0 ||
+            endsTheSame(static_cast<std::size_t>(voice.patternStep) % kPatternStepCapacity))
+            continue;
+        voice.released = true;
+        voice.releaseTime = 0.0f;
+    }
 }
 
 void Engine::takePendingCurves() noexcept

@@ -52,6 +52,7 @@ class Engine
         bool released = false;
         std::int16_t note = 36;
         std::int16_t channel = 0;
+        std::int16_t patternStep = -1; // the pattern step whose note it plays, else -1
         float snappedNote = 36.0f;
         float velocityGain = 1.0f;
         float accentGain = 1.0f;
@@ -93,6 +94,8 @@ class Engine
     // Takes over edited curves and pattern (validated by the caller) without cutting anything:
     // the sequencer plays the new steps from the next step it reaches, and the new curves
     // shape notes from the next note-on (until then every voice keeps the curves it had).
+    // A held note of a step whose timing, pitch or gate the edit changed is released now, as
+    // the pattern would no longer end it.
     void applyEdit(const PatchEdit& edit) noexcept;
 
     void process(const OutputBuses& buses, std::span<const Event> incoming,
@@ -112,6 +115,7 @@ class Engine
     Voice& chooseVoice(std::int16_t note) noexcept;
     void trigger(const Event& event) noexcept;
     void takePendingCurves() noexcept;
+    void releaseNotesOfChangedSteps(const PatternState& edited) noexcept;
     void release(const Event& event) noexcept;
     float scaleSnappedNote(float note) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;

@@ -60,6 +60,7 @@ void Engine::trigger(const Event& event) noexcept
         // Legato: envelope, phase and filters run on; the pitch glides to the new note.
         voice.note = event.note;
         voice.channel = static_cast<std::int16_t>(event.channel);
+        voice.patternStep = event.patternStep;
         voice.snappedNote = scaleSnappedNote(static_cast<float>(event.note));
         voice.accentGain = accentGainFor(event);
         return;
@@ -74,6 +75,7 @@ void Engine::trigger(const Event& event) noexcept
     voice.active = true;
     voice.note = event.note;
     voice.channel = static_cast<std::int16_t>(event.channel);
+    voice.patternStep = event.patternStep;
     voice.snappedNote = scaleSnappedNote(static_cast<float>(event.note));
     // Velocity is clamped to 0..1; NaN counts as 0.
     voice.velocityGain = event.value > 0.0f ? std::min(event.value, 1.0f) : 0.0f;

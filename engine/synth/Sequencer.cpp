@@ -132,7 +132,7 @@ double stepStart(std::int64_t stepNumber, double stepDuration, float swing, floa
 }
 
 // The locks and the note on travel together: none of them is written unless all fit.
-void writeNoteOn(const PatternStep& step, std::int16_t note, std::uint32_t frame,
+void writeNoteOn(const PatternStep& step, std::size_t stepIndex, std::int16_t note, std::uint32_t frame,
                  EventWriter& writer) noexcept
 {
     const bool locksLength = step.decayLock >= 0.0f;
@@ -145,7 +145,9 @@ void writeNoteOn(const PatternStep& step, std::int16_t note, std::uint32_t frame
     if (locksDrive)
         writer.write(makeEvent(EventKind::Parameter, frame, kDriveLockParameter, 0,
                                clampNormalized(step.driveLock), 0.0f));
-    writer.write(makeEvent(EventKind::NoteOn, frame, 0, note, step.velocity, step.accent ? 1.0f : 0.0f));
+    Event noteOn = makeEvent(EventKind::NoteOn, frame, 0, note, step.velocity, step.accent ? 1.0f : 0.0f);
+    noteOn.patternStep = static_cast<std::int16_t>(stepIndex);
+    writer.write(noteOn);
 }
 
 // The note ons played ahead of their time: those of earlier blocks that are still ahead after
@@ -224,7 +226,7 @@ void writeStep(const PatternState& pattern, std::size_t stepIndex, std::int64_t 
         if (block.frameOf(on, frame, sample) && !ahead.alreadySounding(stepIndex, c, sample))
         {
             const std::uint32_t before = writer.written();
-            writeNoteOn(step, note, frame, writer);
+            writeNoteOn(step, stepIndex, note, frame, writer);
             if (writer.written() != before)
                 ahead.played(stepIndex, c, sample);
         }

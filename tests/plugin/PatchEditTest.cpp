@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -159,6 +160,74 @@ TEST(PatchEdit, TheNextPatternStepPlaysTheEditedStep)
     EXPECT_GE(parted, stepThree - 2 * static_cast<std::size_t>(kBlock)); // nothing changed before it
     EXPECT_LE(parted, stepThree + 100);
     EXPECT_GT(peakOf(a, stepThree, stepThree + 3000), 4.0f * peakOf(b, stepThree, stepThree + 3000));
+}
+
+// Step 1 alone, held for four steps (24000 samples at 120 BPM) at the sustain level. An edit
+// of that step while its note is held releases it: the pattern would no longer end it, and
+// the note would hold on (or glide the next note in legato). An edit of another step does not.
+TEST(PatchEdit, AHeldPatternNoteEndsWhenItsOwnStepIsEditedAndOnlyThen)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(ostrel::PatchEdit&);
+        bool released;
+    };
+    const Case cases[] = {
+        {"step switched off", [](ostrel::PatchEdit& e) { e.pattern.steps[0].active = 0; }, true},
+        {"step pitch moved", [](ostrel::PatchEdit& e) { e.pattern.steps[0].pitch = 12; }, true},
+        {"step shortened", [](ostrel::PatchEdit& e) { e.pattern.steps[0].length = 0.5f; }, true},
+        {"another step switched on", [](ostrel::PatchEdit& e) { e.pattern.steps[9].active = 1; }, false},
+        {"step lock changed", [](ostrel::PatchEdit& e) { e.pattern.steps[0].decayLock = 0.5f; }, false},
+    };
+    for (const float voiceMode : {0.0f, 0.5f, 1.0f}) // mono retrigger, mono legato, overlap
+    {
+        auto patch = holdingPatch();
+        patch.parameters[ostrel::parameterIndex(ParameterId::SynthLength)] = 0.0f; // short release
+        patch.parameters[ostrel::parameterIndex(ParameterId::SynthVoiceMode)] = voiceMode;
+        patch.parameters[ostrel::parameterIndex(ParameterId::SequencerEnabled)] = 1.0f;
+        for (auto& step : patch.pattern.steps)
+            step.active = 0;
+        patch.pattern.steps[0].active = 1;
+        patch.pattern.steps[0].length = 4.0f;
+
+        for (const auto& c : cases)
+        {
+            const auto label = std::string(c.what) + ", voice mode " + std::to_string(voiceMode);
+            auto edited = preparedProcessor();
+            auto plain = preparedProcessor();
+            FakePlayHead editedHead;
+            FakePlayHead plainHead;
+            edited->setPlayHead(&editedHead);
+            plain->setPlayHead(&plainHead);
+            submit(*edited, patch);
+            submit(*plain, patch);
+
+            auto a = renderBlocks(*edited, 10, 0, &editedHead);
+            auto b = renderBlocks(*plain, 10, 0, &plainHead);
+            ostrel::PatchEdit edit = edited->editableParts();
+            c.change(edit);
+            ASSERT_TRUE(edited->submitEdit(edit, nullptr)) << label;
+            const auto afterA = renderBlocks(*edited, 36, 10, &editedHead);
+            const auto afterB = renderBlocks(*plain, 36, 10, &plainHead);
+            a.insert(a.end(), afterA.begin(), afterA.end());
+            b.insert(b.end(), afterB.begin(), afterB.end());
+
+            const std::size_t end = a.size();
+            ASSERT_GT(peakOf(b, end - kBlock, end), 0.05f) << label; // held without the edit
+            if (c.released)
+            {
+                // Released from the edit's block on, with the release's fade (no step in level).
+                EXPECT_GE(firstDifference(a, b), 10u * kBlock) << label;
+                EXPECT_GT(peakOf(a, 10u * kBlock, 10u * kBlock + 64), 0.05f) << label;
+                EXPECT_LT(peakOf(a, end - kBlock, end), 1.0e-4f) << label;
+            }
+            else
+            {
+                EXPECT_EQ(firstDifference(a, b), a.size()) << label;
+            }
+        }
+    }
 }
 
 TEST(PatchEdit, LoadingAPatchStillStartsItClean)
