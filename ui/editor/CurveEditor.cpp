@@ -137,8 +137,8 @@ void GravloxEditor::refreshCurveEditor()
 void GravloxEditor::commitCurveEditor()
 {
     curveEditPending = false;
-    auto patch = processor.snapshotForExport();
-    auto& curve = curveChoice.getSelectedId() == kAmplitudeCurveId ? patch.amplitudeCurve : patch.pitchCurve;
+    ostrel::PatchEdit edit = processor.editableParts();
+    auto& curve = curveChoice.getSelectedId() == kAmplitudeCurveId ? edit.amplitudeCurve : edit.pitchCurve;
     const int count = curve.count;
     if (count == 0)
         return;
@@ -157,7 +157,7 @@ void GravloxEditor::commitCurveEditor()
     point.phaseLock = phaseLockToggle.getToggleState();
 
     juce::String error;
-    if (processor.enqueuePatchState(patch, &error, false, false, std::nullopt))
+    if (processor.submitEdit(edit, &error))
     {
         if (curveRefusal.isNotEmpty())
         {

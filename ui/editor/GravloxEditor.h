@@ -135,7 +135,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void buildFooter();
     void clickStep(int step, bool toggleAccent);
     void playPatternClicked();
-    bool submitPattern(const ostrel::PatchState& patch);
+    bool submitPattern(const ostrel::PatchEdit& edit);
     int patternLength() const;
     bool runsStandalone() const;
     void buildExportPage();

@@ -1,6 +1,6 @@
 // The SEQUENCE page of GravloxEditor: sequencer controls, the standalone's transport, the grid
 // of 64 step pads and the step editor. Step edits are not parameters: they change a copy of the
-// processor's patch, which is submitted whole.
+// processor's pattern, which is submitted as an edit that reaches the sound without cutting it.
 #include "ui/editor/GravloxEditor.h"
 
 #include "model/ParameterCatalogue.h"
@@ -179,10 +179,10 @@ int GravloxEditor::patternLength() const
     return juce::jlimit(1, kStepCount, juce::roundToInt(v * 63.0f + 1.0f));
 }
 
-bool GravloxEditor::submitPattern(const ostrel::PatchState& patch)
+bool GravloxEditor::submitPattern(const ostrel::PatchEdit& edit)
 {
     juce::String error;
-    const bool accepted = processor.enqueuePatchState(patch, &error, false, false, std::nullopt);
+    const bool accepted = processor.submitEdit(edit, &error);
     refreshSequence();
     if (!accepted)
         stepHintLabel.setText(error, juce::dontSendNotification);
@@ -195,21 +195,21 @@ void GravloxEditor::clickStep(int step, bool toggleAccent)
     if (stepEditPending)
         commitSelectedStep();
 
-    auto patch = processor.snapshotForExport();
+    ostrel::PatchEdit edit = processor.editableParts();
     selectedStep = juce::jlimit(0, kStepCount - 1, step);
-    auto& s = patch.pattern.steps[static_cast<size_t>(selectedStep)];
+    auto& s = edit.pattern.steps[static_cast<size_t>(selectedStep)];
     if (toggleAccent)
         s.accent = !s.accent;
     else
         s.active = s.active == 1 ? 0 : 1;
-    submitPattern(patch);
+    submitPattern(edit);
 }
 
 void GravloxEditor::commitSelectedStep()
 {
     stepEditPending = false;
-    auto patch = processor.snapshotForExport();
-    auto& s = patch.pattern.steps[static_cast<size_t>(selectedStep)];
+    ostrel::PatchEdit edit = processor.editableParts();
+    auto& s = edit.pattern.steps[static_cast<size_t>(selectedStep)];
     const auto value = [this](int knob) { return stepKnobs[static_cast<size_t>(knob)]->slider.getValue(); };
     s.pitch = static_cast<std::int8_t>(juce::roundToInt(value(0)));
     s.velocity = static_cast<float>(value(1));
@@ -221,7 +221,7 @@ void GravloxEditor::commitSelectedStep()
     s.repeats = static_cast<std::uint8_t>(juce::roundToInt(value(7)));
     s.accent = accentToggle.getToggleState();
     s.slide = slideToggle.getToggleState();
-    submitPattern(patch);
+    submitPattern(edit);
 }
 
 void GravloxEditor::refreshSequence()

@@ -4,6 +4,7 @@
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/HeldNote.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,34 @@ TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
     reopened.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     EXPECT_EQ(reopened.editableParts().pitchCurve, processor.editableParts().pitchCurve);
     processor.releaseResources();
+}
+
+// A node edit committed while a note sounds leaves that note as it was; the next note takes
+// the new curve.
+TEST_F(CurveEditor, ANodeEditWhileANoteSoundsShapesTheNextNote)
+{
+    GravloxProcessor untouched;
+    ASSERT_TRUE(test::prepareHeldNote(processor));
+    ASSERT_TRUE(test::prepareHeldNote(untouched));
+    auto edited = test::renderHeldNote(processor, 10, true);
+    auto plain = test::renderHeldNote(untouched, 10, true);
+
+    chooseCurve(kAmplitude);
+    chooseNode(1);
+    knob(kValue).setValue(0.2, juce::sendNotificationSync);
+    editor->timerCallback();
+    ASSERT_FLOAT_EQ(processor.editableParts().amplitudeCurve.points[1].value, 0.2f);
+    const auto held = test::renderHeldNote(processor, 20);
+    edited.insert(edited.end(), held.begin(), held.end());
+    const auto heldPlain = test::renderHeldNote(untouched, 20);
+    plain.insert(plain.end(), heldPlain.begin(), heldPlain.end());
+    EXPECT_TRUE(edited == plain) << "the edit changed the sounding note";
+    EXPECT_GT(test::lastBlockPeak(edited), 0.05f);
+
+    EXPECT_FALSE(test::renderHeldNote(processor, 10, true) == test::renderHeldNote(untouched, 10, true))
+        << "the next note did not take the edited curve";
+    processor.releaseResources();
+    untouched.releaseResources();
 }
 
 TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)

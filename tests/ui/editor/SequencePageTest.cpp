@@ -3,6 +3,7 @@
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/HeldNote.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,35 @@ TEST_F(SequencePage, RefusedSubmissionShowsTheReasonAndThePadsKeepTheProcessorsP
     const auto hint = Access::stepHint(*editor).getText();
     EXPECT_FALSE(hint.startsWith("STEP")) << hint;
     EXPECT_TRUE(hint.isNotEmpty());
+}
+
+// A pad click and a step knob's commit while a note sounds: the note carries on exactly as it
+// would without them (a whole-patch submission would have cut it), and both edits are kept.
+TEST_F(SequencePage, StepEditsWhileANoteSoundsLeaveItSounding)
+{
+    GravloxProcessor untouched;
+    ASSERT_TRUE(test::prepareHeldNote(processor));
+    ASSERT_TRUE(test::prepareHeldNote(untouched));
+    auto edited = test::renderHeldNote(processor, 10, true);
+    auto plain = test::renderHeldNote(untouched, 10, true);
+
+    Access::stepPad(*editor, 2).triggerClick();
+    test::dispatchPendingMessages();
+    ASSERT_EQ(step(2).active, 1);
+    const auto afterClick = test::renderHeldNote(processor, 5);
+    Access::stepKnob(*editor, 5).slider.setValue(0.4, juce::sendNotificationSync); // decay lock
+    editor->timerCallback();
+    ASSERT_FLOAT_EQ(step(2).decayLock, 0.4f);
+    const auto afterKnob = test::renderHeldNote(processor, 15);
+    edited.insert(edited.end(), afterClick.begin(), afterClick.end());
+    edited.insert(edited.end(), afterKnob.begin(), afterKnob.end());
+    const auto rest = test::renderHeldNote(untouched, 20);
+    plain.insert(plain.end(), rest.begin(), rest.end());
+
+    EXPECT_TRUE(edited == plain) << "the edits changed the sounding note";
+    EXPECT_GT(test::lastBlockPeak(edited), 0.05f);
+    processor.releaseResources();
+    untouched.releaseResources();
 }
 
 TEST_F(SequencePage, PlayPatternStartsWithTheSwitchOnAndStopsOnlyTheTransport)
