@@ -72,8 +72,9 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
                            bool notifyHost, std::optional<std::uint64_t> expectedRevision);
     // Replaces the curves and the pattern (with its step locks) of the current patch while it
     // plays, without cutting anything: the audio thread takes the edit at its next block; the
-    // sequencer plays the new steps from the next step it reaches and new curves shape notes
-    // from the next note-on. Host parameter values stay as they are. Refused, with the texts
+    // sequencer plays the new steps from the next step it reaches (a held note of a step the
+    // edit moved or regated ends with its release) and new curves shape notes from the next
+    // note-on. Host parameter values stay as they are. Refused, with the texts
     // enqueuePatchState gives, for invalid curves or steps and while a project state is
     // retained; on refusal nothing changes.
     bool submitEdit(const ostrel::PatchEdit& edit, juce::String* error);
