@@ -175,6 +175,8 @@ void GravloxEditor::applyPresetSelection(int index, bool confirmed, std::uint64_
         shownPreset = index + 1;
         presetSelector.setSelectedId(index + kFirstPresetId, juce::dontSendNotification);
         syncedRevision = processor.soundStatus().revision;
+        refreshSequence();
+        refreshCurveEditor();
         requestPreview();
         return;
     }

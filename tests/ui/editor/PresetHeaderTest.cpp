@@ -96,6 +96,19 @@ class PresetHeader : public testing::Test
 
     juce::ComboBox& selector() { return Access::presetSelector(*editor); }
     juce::Label& status() { return Access::soundStatus(*editor); }
+    // The SEQUENCE page's pads and the curve editor (showing the amplitude curve) show the patch
+    // that plays.
+    void expectPagesShowThePlayingPatch()
+    {
+        const auto patch = processor.snapshotForExport();
+        int differing = 0;
+        for (int i = 0; i < static_cast<int>(patch.pattern.steps.size()); ++i)
+            if (Access::stepPad(*editor, i).active != (patch.pattern.steps[static_cast<size_t>(i)].active != 0))
+                ++differing;
+        EXPECT_EQ(differing, 0) << "step pads that do not show the pattern";
+        EXPECT_EQ(Access::curveView(*editor).curve, patch.amplitudeCurve);
+    }
+
     bool exportButtonsEnabled()
     {
         const auto page = Access::exportPage(*editor);
@@ -166,6 +179,23 @@ TEST_F(PresetHeader, ChoosingAPresetAppliesItAndChoosingTheShownOneDoesNothing)
     EXPECT_EQ(processor.snapshotForExport().soundEngineId, "gravlox-engine-baseline-v1");
     EXPECT_EQ(processor.snapshotForExport().pitchCurve, ostrel::PatchState::makeDefault().pitchCurve);
     EXPECT_EQ(Access::shownPreset(*editor), 0);
+}
+
+// A chosen preset brings its own pattern and curves, and the pages show them at once.
+TEST_F(PresetHeader, ChosenPresetShowsItsPatternAndCurves)
+{
+    Access::curveChoice(*editor).setSelectedId(2, juce::sendNotificationSync); // amplitude
+    const int index = kPresets - 1; // its pattern and amplitude curve are not Init's
+    const auto preset = ostrel::makeFactoryPreset(static_cast<std::size_t>(index)).patch;
+    const auto init = ostrel::PatchState::makeDefault();
+    ASSERT_NE(preset.pattern, init.pattern);
+    ASSERT_NE(preset.amplitudeCurve, init.amplitudeCurve);
+
+    selector().setSelectedId(index + 2, juce::sendNotificationSync);
+    ASSERT_EQ(juce::String(processor.snapshotForExport().name), presetName(index));
+    expectPagesShowThePlayingPatch();
+    selector().setSelectedId(1, juce::sendNotificationSync);
+    expectPagesShowThePlayingPatch();
 }
 
 // "<" and ">" and the arrow keys of the focused selector, from where the selector stands.
