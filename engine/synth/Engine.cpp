@@ -242,7 +242,8 @@ void Engine::releaseNotesOfChangedSteps(const PatternState& edited) noexcept
         const PatternStep& after = edited.steps[index];
         return patch.pattern.rootNote == edited.rootNote && before.active == after.active &&
                before.pitch == after.pitch && before.length == after.length &&
-               before.timing == after.timing && before.repeats == after.repeats && before.slide == after.slide;
+               before.timing == after.timing && before.repeats == after.repeats &&
+               before.slide == after.slide;
     };
     for (Voice& voice : voices)
     {

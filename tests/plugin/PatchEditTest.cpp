@@ -3,7 +3,7 @@
 // project state is retained, ordering against whole patches) and are what the next save holds.
 #include "model/PatchState.h"
 #include "plugin/GravloxProcessor.h"
-#include "plugin/support/FakePlayHead.h"
+#include "plugin/support/BlockRender.h"
 #include "plugin/support/ProcessorTestAccess.h"
 #include "state/PatchReader.h"
 
@@ -19,27 +19,20 @@ namespace
 {
 
 using gravlox::test::FakePlayHead;
-using gravlox::test::playingPosition;
+using gravlox::test::firstDifference;
+using gravlox::test::holdingPatch;
+using gravlox::test::peakOf;
+using gravlox::test::renderBlocks;
 using ostrel::ParameterId;
 using Access = GravloxProcessorTestAccess;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 480;
+constexpr int kBlock = gravlox::test::kRenderBlock;
 
 std::unique_ptr<GravloxProcessor> preparedProcessor()
 {
     auto processor = std::make_unique<GravloxProcessor>();
-    processor->prepareToPlay(kRate, kBlock);
+    gravlox::test::prepareForRender(*processor);
     return processor;
-}
-
-// A patch whose hit holds at full level (sustain at the top) for as long as the key is down.
-ostrel::PatchState holdingPatch()
-{
-    auto patch = ostrel::PatchState::makeDefault();
-    patch.parameters[ostrel::parameterIndex(ParameterId::SynthSustain)] = 1.0f;
-    patch.parameters[ostrel::parameterIndex(ParameterId::SynthLength)] = 1.0f;
-    return patch;
 }
 
 void submit(GravloxProcessor& processor, const ostrel::PatchState& patch)
@@ -57,47 +50,6 @@ ostrel::PatchEdit typicalEdit(const GravloxProcessor& processor)
     edit.amplitudeCurve.points[2].value = 0.2f;
     edit.pitchCurve.points[1].value = 3.0f;
     return edit;
-}
-
-// The main bus's left channel of `blocks` blocks; `midiAt` gives each block's MIDI.
-std::vector<float> renderBlocks(GravloxProcessor& processor, int blocks, int firstBlock = 0,
-                                FakePlayHead* playHead = nullptr, int noteOnBlock = -1)
-{
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer(std::max(processor.getTotalNumInputChannels(),
-                                             processor.getTotalNumOutputChannels()),
-                                    kBlock);
-    for (int b = firstBlock; b < firstBlock + blocks; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (b == noteOnBlock)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(100)), 0);
-        if (playHead != nullptr)
-        {
-            const auto samples = static_cast<std::int64_t>(b) * kBlock;
-            playHead->position = playingPosition(static_cast<double>(samples) / kRate * 2.0, 120.0, samples);
-        }
-        buffer.clear();
-        processor.processBlock(buffer, midi);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
-    }
-    return out;
-}
-
-float peakOf(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    float peak = 0.0f;
-    for (std::size_t i = from; i < std::min(to, x.size()); ++i)
-        peak = std::max(peak, std::abs(x[i]));
-    return peak;
-}
-
-std::size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return i;
-    return std::min(a.size(), b.size());
 }
 
 TEST(PatchEdit, ASoundingNoteCarriesOnThroughAnEditAndTheNextNoteUsesTheNewCurves)
@@ -325,8 +277,9 @@ TEST(PatchEdit, HostParameterChangesSurviveAnEdit)
     processor->parameter(ParameterId::SynthPunch).setValueNotifyingHost(0.125f);
     ASSERT_TRUE(processor->submitEdit(typicalEdit(*processor), nullptr));
     renderBlocks(*processor, 1);
-    EXPECT_EQ(Access::engine(*processor).patchState().parameters[ostrel::parameterIndex(ParameterId::SynthPunch)],
-              0.125f);
+    EXPECT_EQ(
+        Access::engine(*processor).patchState().parameters[ostrel::parameterIndex(ParameterId::SynthPunch)],
+        0.125f);
     EXPECT_EQ(processor->snapshotForExport().parameters[ostrel::parameterIndex(ParameterId::SynthPunch)],
               0.125f);
 }

@@ -1,10 +1,10 @@
 // The SCULPT page's Curves tab: node editing by knobs, toggles and drags in the curve view, what
 // reaches the processor, refusals, layout and paint.
 #include "plugin/GravloxProcessor.h"
+#include "plugin/support/BlockRender.h"
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorTestAccess.h"
-#include "ui/editor/HeldNote.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -293,24 +293,28 @@ TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
 TEST_F(CurveEditor, ANodeEditWhileANoteSoundsShapesTheNextNote)
 {
     GravloxProcessor untouched;
-    ASSERT_TRUE(test::prepareHeldNote(processor));
-    ASSERT_TRUE(test::prepareHeldNote(untouched));
-    auto edited = test::renderHeldNote(processor, 10, true);
-    auto plain = test::renderHeldNote(untouched, 10, true);
+    for (auto* p : {&processor, &untouched})
+    {
+        test::prepareForRender(*p);
+        ASSERT_TRUE(p->enqueuePatchState(test::holdingPatch(), nullptr, false, true, std::nullopt));
+    }
+    auto edited = test::renderBlocks(processor, 10, 0, nullptr, 0);
+    auto plain = test::renderBlocks(untouched, 10, 0, nullptr, 0);
 
     chooseCurve(kAmplitude);
     chooseNode(1);
     knob(kValue).setValue(0.2, juce::sendNotificationSync);
     editor->timerCallback();
     ASSERT_FLOAT_EQ(processor.editableParts().amplitudeCurve.points[1].value, 0.2f);
-    const auto held = test::renderHeldNote(processor, 20);
+    const auto held = test::renderBlocks(processor, 20, 10);
     edited.insert(edited.end(), held.begin(), held.end());
-    const auto heldPlain = test::renderHeldNote(untouched, 20);
+    const auto heldPlain = test::renderBlocks(untouched, 20, 10);
     plain.insert(plain.end(), heldPlain.begin(), heldPlain.end());
     EXPECT_TRUE(edited == plain) << "the edit changed the sounding note";
     EXPECT_GT(test::lastBlockPeak(edited), 0.05f);
 
-    EXPECT_FALSE(test::renderHeldNote(processor, 10, true) == test::renderHeldNote(untouched, 10, true))
+    const auto next = test::renderBlocks(processor, 10, 30, nullptr, 30);
+    EXPECT_FALSE(next == test::renderBlocks(untouched, 10, 30, nullptr, 30))
         << "the next note did not take the edited curve";
     processor.releaseResources();
     untouched.releaseResources();

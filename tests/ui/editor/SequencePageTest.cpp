@@ -1,9 +1,9 @@
 // The SEQUENCE page without a window: pads, step editor, playhead and the standalone transport.
 #include "plugin/GravloxProcessor.h"
+#include "plugin/support/BlockRender.h"
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorTestAccess.h"
-#include "ui/editor/HeldNote.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -185,22 +185,25 @@ TEST_F(SequencePage, RefusedSubmissionShowsTheReasonAndThePadsKeepTheProcessorsP
 TEST_F(SequencePage, StepEditsWhileANoteSoundsLeaveItSounding)
 {
     GravloxProcessor untouched;
-    ASSERT_TRUE(test::prepareHeldNote(processor));
-    ASSERT_TRUE(test::prepareHeldNote(untouched));
-    auto edited = test::renderHeldNote(processor, 10, true);
-    auto plain = test::renderHeldNote(untouched, 10, true);
+    for (auto* p : {&processor, &untouched})
+    {
+        test::prepareForRender(*p);
+        ASSERT_TRUE(p->enqueuePatchState(test::holdingPatch(), nullptr, false, true, std::nullopt));
+    }
+    auto edited = test::renderBlocks(processor, 10, 0, nullptr, 0);
+    auto plain = test::renderBlocks(untouched, 10, 0, nullptr, 0);
 
     Access::stepPad(*editor, 2).triggerClick();
     test::dispatchPendingMessages();
     ASSERT_EQ(step(2).active, 1);
-    const auto afterClick = test::renderHeldNote(processor, 5);
+    const auto afterClick = test::renderBlocks(processor, 5, 10);
     Access::stepKnob(*editor, 5).slider.setValue(0.4, juce::sendNotificationSync); // decay lock
     editor->timerCallback();
     ASSERT_FLOAT_EQ(step(2).decayLock, 0.4f);
-    const auto afterKnob = test::renderHeldNote(processor, 15);
+    const auto afterKnob = test::renderBlocks(processor, 15, 15);
     edited.insert(edited.end(), afterClick.begin(), afterClick.end());
     edited.insert(edited.end(), afterKnob.begin(), afterKnob.end());
-    const auto rest = test::renderHeldNote(untouched, 20);
+    const auto rest = test::renderBlocks(untouched, 20, 10);
     plain.insert(plain.end(), rest.begin(), rest.end());
 
     EXPECT_TRUE(edited == plain) << "the edits changed the sounding note";
