@@ -43,31 +43,37 @@ void LookaheadLimiter::configure(bool isEnabled, float ceilingDb, float releaseM
 float LookaheadLimiter::process(float x) noexcept
 {
     if (enabled)
+        followPeak(peakEstimator.process(x));
+    else
+        peakEstimator.push(x);
+    return delayAndLimit(x);
+}
+
+void LookaheadLimiter::followPeak(float estimate) noexcept
+{
+    const float peak = estimate * 1.06f; // 6 % margin over the estimate
+    const float target = peak > ceiling ? ceiling / atLeast(peak, 1e-12f) : 1.0f;
+    if (gain > target)
     {
-        const float peak = peakEstimator.process(x) * 1.06f; // 6 % margin over the estimate
-        const float target = peak > ceiling ? ceiling / atLeast(peak, 1e-12f) : 1.0f;
-        if (gain > target)
-        {
-            gain = target;
-            holdRemaining = lookahead + kHoldMargin;
-        }
-        else if (holdRemaining > 0)
-        {
-            --holdRemaining;
-        }
-        else
-        {
-            gain = gain * releaseCoefficient + target * (1.0f - releaseCoefficient);
-        }
+        gain = target;
+        holdRemaining = lookahead + kHoldMargin;
+    }
+    else if (holdRemaining > 0)
+    {
+        --holdRemaining;
     }
     else
     {
-        peakEstimator.push(x);
-        if (lookahead > 0)
-        {
-            gain = 1.0f;
-            holdRemaining = 0;
-        }
+        gain = gain * releaseCoefficient + target * (1.0f - releaseCoefficient);
+    }
+}
+
+float LookaheadLimiter::delayAndLimit(float x) noexcept
+{
+    if (!enabled && lookahead > 0)
+    {
+        gain = 1.0f;
+        holdRemaining = 0;
     }
 
     float out = x;
@@ -88,10 +94,23 @@ float LookaheadLimiter::process(float x) noexcept
 
 void LookaheadLimiter::processBlock(const float* in, float* out, std::size_t count) noexcept
 {
-    if (enabled || count == 0)
+    if (count == 0)
+        return;
+    if (enabled)
     {
-        for (std::size_t k = 0; k < count; ++k)
-            out[k] = process(in[k]);
+        // The estimates of the whole run first (they depend on the input only), then the gain.
+        constexpr std::size_t kChunk = 64;
+        float peaks[kChunk];
+        for (std::size_t start = 0; start < count; start += kChunk)
+        {
+            const std::size_t n = count - start < kChunk ? count - start : kChunk;
+            peakEstimator.processBlock(in + start, n, peaks);
+            for (std::size_t k = 0; k < n; ++k)
+            {
+                followPeak(peaks[k]);
+                out[start + k] = delayAndLimit(in[start + k]);
+            }
+        }
         return;
     }
 

@@ -41,6 +41,10 @@ struct LookaheadLimiter
 
     // process() over `count` samples, bit for bit; `in` may equal `out`.
     void processBlock(const float* in, float* out, std::size_t count) noexcept;
+
+  private:
+    void followPeak(float estimate) noexcept; // gain from one true-peak estimate
+    float delayAndLimit(float x) noexcept;
 };
 
 } // namespace ostrel

@@ -17,6 +17,7 @@ struct TruePeakEstimator
     static constexpr std::size_t kTaps = kPhases * kTapsPerPhase;
 
     std::array<float, kTaps> coefficients{};        // element 4 j + p is tap j of phase p
+    std::array<Float4, kTaps> coefficientLanes{};   // each coefficient in all four lanes
     std::array<float, 2 * kTapsPerPhase> history{}; // last 16 inputs, twice
     std::size_t position = 0;                       // next slot written, 0..15
 
@@ -33,6 +34,10 @@ struct TruePeakEstimator
         history[position + kTapsPerPhase] = x;
         position = position + 1 == kTapsPerPhase ? 0 : position + 1;
     }
+
+    // process() over `count` samples, bit for bit: peaks[k] is process(x[k]). Neighbouring samples'
+    // sums run side by side.
+    void processBlock(const float* x, std::size_t count, float* peaks) noexcept;
 
     // Pushes x; returns the largest of |x| and the four interpolated magnitudes.
     float process(float x) noexcept

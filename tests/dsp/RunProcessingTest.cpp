@@ -46,7 +46,7 @@ std::uint32_t bits(float x)
     return std::bit_cast<std::uint32_t>(x);
 }
 
-const std::size_t kRunLengths[] = {1, 2, 3, 4, 7, 8, 9, 16, 61};
+const std::size_t kRunLengths[] = {1, 2, 3, 4, 7, 8, 9, 16, 61, 150};
 
 TEST(RunProcessing, SaturatorRunsMatchSingleSamples)
 {
