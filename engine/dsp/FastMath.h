@@ -103,6 +103,8 @@ inline float fastExpm1(float x) noexcept { return std::expm1(x); }
 inline float fastTanh(float x) noexcept { return std::tanh(x); }
 inline float fastLog10(float x) noexcept { return std::log10(x); }
 inline float fastPow10(float x) noexcept { return std::pow(10.0f, x); }
+inline float fastSin(float x) noexcept { return std::sin(x); }
+inline float fastTan(float x) noexcept { return std::tan(x); }
 inline double fastLogCosh(double z) noexcept
 {
     const double magnitude = std::fabs(z);
@@ -201,6 +203,50 @@ inline double fastLogCosh(double z) noexcept
 inline float fastPow10(float x) noexcept
 {
     return fastExp(x * 2.30258509f);
+}
+
+// sin(x); absolute error at most 2e-7 for x in -8 pi..8 pi (the oscillator's harmonics of a phase
+// in 0..2 pi). x = k pi + r with |r| <= pi / 2 (pi in three parts, so k pi is nearly exact), Taylor
+// series of sin r to r^11, sign flipped for odd k.
+inline float fastSin(float x) noexcept
+{
+    using namespace fast_math_detail;
+    const float k = roundToInteger(x * 0.318309886f);
+    const float r = ((x - k * 3.140625f) - k * 9.67502593994140625e-4f) - k * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    float p = r2 * (-1.0f / 39916800.0f) + 1.0f / 362880.0f;
+    p = p * r2 - 1.0f / 5040.0f;
+    p = p * r2 + 1.0f / 120.0f;
+    p = p * r2 - 1.0f / 6.0f;
+    const float sine = (r * r2) * p + r;
+    const auto oddK = static_cast<std::uint32_t>(static_cast<std::int32_t>(k)) << 31;
+    return bitsToFloat(floatToBits(sine) ^ oddK);
+}
+
+// tan(x) for x in 0..1.4138 (pi 0.45, the filters' highest cut-off); relative error at most 1.2e-7
+// (the result rounded from double; it differs from the library's by one unit in the last place in
+// about one case in 130). Taylor series of sin to x^13 and of cos to x^14 in double, divided. A
+// resonator tuned every sample passes its coefficient's error on to a tape's hysteresis, which
+// magnifies it, hence the double precision.
+inline float fastTan(float x) noexcept
+{
+    const double w = x;
+    const double w2 = w * w;
+    double s = w2 * (1.0 / 6227020800.0) - 1.0 / 39916800.0;
+    s = s * w2 + 1.0 / 362880.0;
+    s = s * w2 - 1.0 / 5040.0;
+    s = s * w2 + 1.0 / 120.0;
+    s = s * w2 - 1.0 / 6.0;
+    const double sine = (w * w2) * s + w;
+    double c = w2 * (1.0 / 20922789888000.0) - 1.0 / 87178291200.0;
+    c = c * w2 + 1.0 / 479001600.0;
+    c = c * w2 - 1.0 / 3628800.0;
+    c = c * w2 + 1.0 / 40320.0;
+    c = c * w2 - 1.0 / 720.0;
+    c = c * w2 + 1.0 / 24.0;
+    c = c * w2 - 0.5;
+    const double cosine = w2 * c + 1.0;
+    return static_cast<float>(sine / cosine);
 }
 
 #endif

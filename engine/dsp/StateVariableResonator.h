@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ struct StateVariableResonator
     float gainFor(float frequencyHz) const noexcept
     {
         const float fc = clampCutoffHz(sampleRate, frequencyHz);
-        return std::tan((3.1415927f * fc) / static_cast<float>(sampleRate));
+        return fastTan((3.1415927f * fc) / static_cast<float>(sampleRate));
     }
 
     void setQ(float q) noexcept { k = 1.0f / atLeast(q, 0.1f); }

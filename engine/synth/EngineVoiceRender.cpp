@@ -4,6 +4,7 @@
 #include "synth/Engine.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <array>
@@ -158,14 +159,22 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     // Harmonic body.
     const float h = s.harmonics;
     std::array<float, kMaxRunLength> body;
+    // The fundamental stays the library's sine: asin is steep near +-1, where it would magnify an
+    // approximation's last bits into the triangle's peaks.
+    std::array<float, kMaxRunLength> fundamental;
+    std::array<float, kMaxRunLength> triangle;
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
-        const float s1 = std::sin(phase[r]);
-        const float triangle = std::asin(s1) * 0.63661975f; // 2 / pi
-        const float s2 = std::sin(2.0f * phase[r]);
-        const float s3 = std::sin(3.0f * phase[r]);
+        fundamental[r] = std::sin(phase[r]);
+        triangle[r] = std::asin(fundamental[r]) * 0.63661975f; // 2 / pi
+    }
+    for (std::uint32_t r = 0; r < rendered; ++r)
+    {
+        const float s1 = fundamental[r];
+        const float s2 = fastSin(2.0f * phase[r]);
+        const float s3 = fastSin(3.0f * phase[r]);
         const float inner = (s2 * h * 0.22f + s1) + s3 * h * h * 0.1f;
-        body[r] = (triangle * h * 0.24f + s.fundamentalShare * inner) * level[r];
+        body[r] = (triangle[r] * h * 0.24f + s.fundamentalShare * inner) * level[r];
         out[r].sub = s1 * level[r] * s.subLevel;
     }
 
@@ -177,8 +186,10 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
         const auto scatterStep = static_cast<float>((voice.noiseState >> 20) & 255u);
         uniform[r] = xorshiftNoise(voice.noiseState);
         const float scatter = ((scatterStep / 255.0f) - 0.5f) * s.tolerance * 0.018f + 1.0f;
-        gain[r] = voice.resonator.gainFor(scatter * frequency[r]);
+        gain[r] = scatter * frequency[r];
     }
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        gain[r] = voice.resonator.gainFor(gain[r]);
     voice.resonator.setQ(s.resonatorQ);
     const float drive = voice.accentGain * 0.4f + 1.0f;
     std::array<float, kMaxRunLength> shaped;

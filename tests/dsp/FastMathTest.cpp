@@ -57,6 +57,9 @@ TEST(FastMath, StaysWithinItsStatedErrorOfTheLibrary)
         {"tanh", fastTanh, [](double x) { return std::tanh(x); }, -20.0f, 20.0f, false, 3e-7},
         {"log10", fastLog10, [](double x) { return std::log10(x); }, 1e-12f, 1e4f, true, 2e-6},
         {"pow10", fastPow10, [](double x) { return std::pow(10.0, x); }, -6.0f, 6.0f, false, 1e-6},
+        {"sin", fastSin, [](double x) { return std::sin(x); }, -25.1327f, 25.1327f, true, 2e-7},
+        {"tan near 0", fastTan, [](double x) { return std::tan(x); }, 1e-6f, 0.01f, false, 1.2e-7},
+        {"tan", fastTan, [](double x) { return std::tan(x); }, 0.0f, 1.4138f, false, 1.2e-7},
     };
     for (const Case& c : cases)
     {
