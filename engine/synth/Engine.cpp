@@ -233,22 +233,33 @@ void Engine::applyEdit(const PatchEdit& edit) noexcept
 
 // The sequencer ends a note with the note off or slide its step gives now: a held note whose
 // step no longer gives one at the same note and time would sound on until stolen (or glide the
-// next note in legato). Such notes are released here, with their usual release.
+// next note in legato).
 void Engine::releaseNotesOfChangedSteps(const PatternState& edited) noexcept
 {
-    const auto endsTheSame = [&](std::size_t index)
+    std::uint64_t changed = 0;
+    for (std::size_t index = 0; index < kPatternStepCapacity; ++index)
     {
         const PatternStep& before = patch.pattern.steps[index];
         const PatternStep& after = edited.steps[index];
-        return patch.pattern.rootNote == edited.rootNote && before.active == after.active &&
-               before.pitch == after.pitch && before.length == after.length &&
-               before.timing == after.timing && before.repeats == after.repeats &&
-               before.slide == after.slide;
-    };
+        const bool endsTheSame = patch.pattern.rootNote == edited.rootNote && before.active == after.active &&
+                                 before.pitch == after.pitch && before.length == after.length &&
+                                 before.timing == after.timing && before.repeats == after.repeats &&
+                                 before.slide == after.slide;
+        if (!endsTheSame)
+            changed |= std::uint64_t{1} << index;
+    }
+    releaseHeldPatternNotes(changed);
+}
+
+// With their usual release: the notes fade as if their note off had come.
+void Engine::releaseHeldPatternNotes(std::uint64_t steps) noexcept
+{
+    if (steps == 0)
+        return;
     for (Voice& voice : voices)
     {
         if (!voice.active || voice.released || voice.patternStep < 0 ||
-            endsTheSame(static_cast<std::size_t>(voice.patternStep) % kPatternStepCapacity))
+            (steps >> (static_cast<std::size_t>(voice.patternStep) % kPatternStepCapacity) & 1u) == 0)
             continue;
         voice.released = true;
         voice.releaseTime = 0.0f;

@@ -116,6 +116,8 @@ class Engine
     void trigger(const Event& event) noexcept;
     void takePendingCurves() noexcept;
     void releaseNotesOfChangedSteps(const PatternState& edited) noexcept;
+    // Releases the held notes the pattern started from the given steps (bit i: step i).
+    void releaseHeldPatternNotes(std::uint64_t steps) noexcept;
     void release(const Event& event) noexcept;
     float scaleSnappedNote(float note) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;

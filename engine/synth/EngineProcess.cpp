@@ -219,6 +219,8 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
     {
         sequencer.pause();
     }
+    // Before this block's events: a note on of the pattern at its first sample starts afresh.
+    releaseHeldPatternNotes(sequencer.abandonedSteps());
 
     sortEventsByOffset(std::span<Event>(events.data(), count));
     return count;
@@ -288,6 +290,9 @@ void Engine::dispatch(const Event& event) noexcept
     case EventKind::Parameter:
         if (event.parameter < kParameterCount && !std::isnan(event.value))
             startRamp(event.parameter, clampNormalized(event.value));
+        break;
+    case EventKind::PatternRelease:
+        releaseHeldPatternNotes(~std::uint64_t{0});
         break;
     }
 }

@@ -15,6 +15,7 @@ enum class EventKind : std::uint8_t
     Slide = 3,
     Pressure = 4,
     Parameter = 5,
+    PatternRelease = 6, // the pattern's held notes end with their release (its loop wrapped)
 };
 
 // One timed engine event, produced by the processor (MIDI, audition) and the sequencer.

@@ -167,8 +167,9 @@ class NotesAheadTracker
 
     // A step that was due before the block's start (so plays at once) is already sounding when
     // an earlier block played the same step ahead for the same moment: the transport jumped to
-    // where that note is due, as at a loop's end the host did not announce.
-    bool alreadySounding(std::size_t stepIndex, int repeat, double sample) const noexcept
+    // where that note is due, as at a loop's end the host did not announce. Such steps are
+    // remembered as sounding on.
+    bool alreadySounding(std::size_t stepIndex, int repeat, double sample) noexcept
     {
         if (sample >= 0.0)
             return false;
@@ -176,9 +177,15 @@ class NotesAheadTracker
         for (const NoteAhead& note : sounding)
             if (note.stepIndex == stepIndex && note.repeat == static_cast<std::uint32_t>(repeat) &&
                 std::abs(note.samplesAfterEnd - due) <= 1.0)
+            {
+                soundingOn |= std::uint64_t{1} << (stepIndex % kPatternStepCapacity);
                 return true;
+            }
         return false;
     }
+
+    // The steps whose earlier notes alreadySounding found due again in this block.
+    std::uint64_t stepsSoundingOn() const noexcept { return soundingOn; }
 
     void played(std::size_t stepIndex, int repeat, double sample) noexcept
     {
@@ -200,6 +207,7 @@ class NotesAheadTracker
     double frames;
     std::array<NoteAhead, Sequencer::kMaxNotesAhead> kept{};
     std::size_t keptCount = 0;
+    std::uint64_t soundingOn = 0;
 };
 
 // Every repeat of one step whose note on or note off falls inside the block.
@@ -266,11 +274,17 @@ namespace
 // the previous block's window ended, -lookAhead (everything the look-ahead passes plays at once)
 // when the transport starts or jumps further than the look-ahead, and in between for a small
 // jump or a change of tempo, so that no time is played twice or left out.
-double windowStartFrame(bool following, double playedUntil, double position, double beatsPerSample,
-                        double lookAhead, const ActiveLoop& loop) noexcept
+struct WindowStart
+{
+    double frame = 0.0;
+    bool jumped = false; // the pattern played up to the previous block, somewhere else
+};
+
+WindowStart windowStartFrame(bool following, double playedUntil, double position, double beatsPerSample,
+                             double lookAhead, const ActiveLoop& loop) noexcept
 {
     if (!following)
-        return -lookAhead;
+        return {-lookAhead, false};
     const double limit = lookAhead + 0.5;
     const auto framesAhead = [&](double until) { return (until - position) / beatsPerSample - lookAhead; };
     double ahead = framesAhead(playedUntil);
@@ -278,8 +292,8 @@ double windowStartFrame(bool following, double playedUntil, double position, dou
     if (!(std::abs(ahead) <= limit) && loop.active)
         ahead = framesAhead(playedUntil + (loop.end - loop.start));
     if (!(std::abs(ahead) <= limit))
-        return -lookAhead;
-    return std::round(ahead);
+        return {-lookAhead, true};
+    return {std::round(ahead), false};
 }
 
 } // namespace
@@ -288,6 +302,7 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
                                        std::uint32_t frames,
                                        std::span<Event, kMaxEventsPerBlock> out) noexcept
 {
+    abandoned = 0;
     const double beatsPerSample = transport.bpm / (sampleRate * 60.0);
     const double position = transport.ppqPosition;
     if (!pattern.enabled || frames == 0 || !transport.playing || !(transport.bpm > 0.0) ||
@@ -300,8 +315,15 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
     const auto lookAhead = static_cast<double>(transport.lookAheadSamples);
     const auto blockFrames = static_cast<double>(frames);
     const ActiveLoop loop = activeLoop(transport);
-    const double firstFrame = std::min(
-        windowStartFrame(following, playedUntil, position, beatsPerSample, lookAhead, loop), blockFrames);
+    const WindowStart windowStart =
+        windowStartFrame(following, playedUntil, position, beatsPerSample, lookAhead, loop);
+    const double firstFrame = std::min(windowStart.frame, blockFrames);
+    // Note offs come from the timing played now: notes started with another one lose theirs.
+    const bool retimed = following && (pattern.length != playedLength ||
+                                       pattern.rateIndex != playedRateIndex || pattern.swing != playedSwing);
+    playedLength = pattern.length;
+    playedRateIndex = pattern.rateIndex;
+    playedSwing = pattern.swing;
 
     // The window in spans: a new one starts wherever it crosses the loop's end.
     std::array<WindowSpan, kMaxLoopSpans> spans;
@@ -329,6 +351,12 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
     for (std::size_t k = 0; k < spanCount; ++k)
     {
         const WindowSpan& window = spans[k];
+        // The loop wrapped: the note offs of gates that reach its end never come.
+        if (k > 0 && window.firstFrame < blockFrames && writer.hasRoomFor(1))
+        {
+            const auto wrapFrame = static_cast<std::uint32_t>(std::max(window.firstFrame, 0.0));
+            writer.write(makeEvent(EventKind::PatternRelease, wrapFrame, 0, 0, 0.0f, 0.0f));
+        }
         if (!(window.firstFrame < window.endFrame))
             continue;
         // Also rejects non-finite positions, whose step numbers do not exist.
@@ -355,6 +383,8 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
             writeStep(pattern, index, stepNumber, stepDuration, window, writer, ahead);
         }
     }
+    if (windowStart.jumped || retimed)
+        abandoned = ~ahead.stepsSoundingOn();
     const auto stillAhead = ahead.stillAhead();
     notesAheadCount = static_cast<std::uint32_t>(stillAhead.size());
     std::copy(stillAhead.begin(), stillAhead.end(), notesAhead.begin());

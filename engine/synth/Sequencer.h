@@ -40,9 +40,15 @@ class Sequencer
     // The pattern does not play in this block: the next one starts it afresh.
     void pause() noexcept
     {
+        abandoned = following ? kAllSteps : 0;
         following = false;
         notesAheadCount = 0;
     }
+
+    // After collectEvents or pause: the steps (bit i: step i) whose notes, started by earlier
+    // blocks, the pattern no longer ends, as it stopped, the transport jumped, or its length,
+    // rate or swing changed. Whoever plays those notes has to end them.
+    std::uint64_t abandonedSteps() const noexcept { return abandoned; }
 
     // A note on played ahead of its time, which the transport had not reached at the end of the
     // previous block. After a jump the same step due at the same moment is not played again.
@@ -55,6 +61,8 @@ class Sequencer
     static constexpr std::size_t kMaxNotesAhead = 16;
 
   private:
+    static constexpr std::uint64_t kAllSteps = ~std::uint64_t{0};
+
     double sampleRate = 48000.0;
     std::uint64_t seed = kFallbackSeed;
     std::array<NoteAhead, kMaxNotesAhead> notesAhead{};
@@ -63,6 +71,11 @@ class Sequencer
     // previous block played the pattern.
     bool following = false;
     double playedUntil = 0.0;
+    // The timing the previous block played with, when following.
+    std::uint8_t playedLength = 0;
+    std::uint8_t playedRateIndex = 0;
+    float playedSwing = 0.0f;
+    std::uint64_t abandoned = 0;
 };
 
 } // namespace ostrel
