@@ -95,6 +95,8 @@ void answerAlert(const juce::String& title, const juce::String& key)
     ASSERT_TRUE(waitUntil([&] { return !windowIsOpen(title); })) << title;
 }
 
+// Pixels that differ by more than 8 levels in a channel. The two JUCE copies draw the same, but
+// the test's is built at -O1 and the plug-in's at -O3: anti-aliased edges may differ by a few.
 int differingPixels(const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
