@@ -78,7 +78,10 @@ asan_plugin_targets=(plugin_tests plugin_host_tests)
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: the plug-in and its host tests"
 cmake -S "$root" -B "$builds/asan-plugin" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGRAVLOX_SANITIZE=address,undefined -DGRAVLOX_BUILD_PLUGIN=ON -DGRAVLOX_BUILD_BENCH=OFF
-cmake --build "$builds/asan-plugin" -j "$jobs" --target "${asan_plugin_targets[@]}"
+# The LV2 bundle's post-link step runs the plug-in, which builds its editor when an X server is
+# reachable; the GIF loader then stops the build as above. A display that cannot exist keeps
+# that step headless.
+DISPLAY=:65535 cmake --build "$builds/asan-plugin" -j "$jobs" --target "${asan_plugin_targets[@]}"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_ctest "$builds/asan-plugin" "$logs/asan-plugin.log" -E '_NOT_BUILT$|^ui_|^plugin_host_editor_tests$' ||
     overall=1
