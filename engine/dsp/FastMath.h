@@ -1,10 +1,11 @@
 #pragma once
 
-// Branch-free replacements for the maths-library functions the oversampled stages call for every
-// sample. Each is a range reduction by a power of two plus a short polynomial, written so that the
-// compiler can vectorise a loop of them; the maximum errors stated are the ones the tests measure
-// against the library over the stated ranges. Building with GRAVLOX_EXACT_MATH defined turns every
-// function back into the library call it replaces, to compare renders against exact arithmetic.
+// Branch-free replacements for the maths-library functions the oversampled stages and the voices
+// call for every sample. Each is a range reduction (by a power of two, or by pi for the sine) plus a
+// short polynomial, written so that the compiler can vectorise a loop of them; the maximum errors
+// stated are the ones the tests measure against the library over the stated ranges. Building with
+// GRAVLOX_EXACT_MATH defined turns every function back into the library call it replaces, to compare
+// renders against exact arithmetic.
 
 #include <cmath>
 #include <cstdint>
