@@ -210,24 +210,55 @@ class NotesAheadTracker
     std::uint64_t soundingOn = 0;
 };
 
+int repeatsOf(const PatternStep& step) noexcept
+{
+    return std::clamp(static_cast<int>(step.repeats), 1, kMaxRepeats);
+}
+
+// When repeat `c` of a step starts and how long it lasts, in quarter notes.
+struct NoteTimes
+{
+    double on = 0.0;
+    double gate = 0.0;
+    bool slides = false;
+};
+
+NoteTimes noteTimes(const PatternStep& step, std::int64_t stepNumber, int c, double stepDuration,
+                    float swing) noexcept
+{
+    const double start = stepStart(stepNumber, stepDuration, swing, step.timing);
+    const int repeats = repeatsOf(step);
+    const double repeatDuration = stepDuration / repeats;
+    // A sliding note lasts exactly to the end of its step and is never released.
+    const bool slides = step.slide && c == repeats - 1;
+    const double gate =
+        slides ? stepDuration - c * repeatDuration : static_cast<double>(step.length) * repeatDuration;
+    return {start + c * repeatDuration, gate, slides};
+}
+
+std::size_t stepIndexOf(std::int64_t stepNumber, std::int64_t length) noexcept
+{
+    // Non-negative remainder, so pre-roll step -1 plays the pattern's last step.
+    return static_cast<std::size_t>(((stepNumber % length) + length) % length);
+}
+
+std::int64_t lengthOf(const PatternState& pattern) noexcept
+{
+    return std::clamp<std::int64_t>(pattern.length, 1, kPatternStepCapacity);
+}
+
 // Every repeat of one step whose note on or note off falls inside the block.
 void writeStep(const PatternState& pattern, std::size_t stepIndex, std::int64_t stepNumber,
                double stepDuration, const WindowSpan& block, EventWriter& writer,
                NotesAheadTracker& ahead) noexcept
 {
     const PatternStep& step = pattern.steps[stepIndex];
-    const double start = stepStart(stepNumber, stepDuration, pattern.swing, step.timing);
-    const int repeats = std::clamp(static_cast<int>(step.repeats), 1, kMaxRepeats);
-    const double repeatDuration = stepDuration / repeats;
+    const int repeats = repeatsOf(step);
     const std::int16_t note = stepNote(pattern, step);
 
     for (int c = 0; c < repeats; ++c)
     {
-        // A sliding note lasts exactly to the end of its step and is never released.
-        const bool slides = step.slide && c == repeats - 1;
-        const double on = start + c * repeatDuration;
-        const double gate =
-            slides ? stepDuration - c * repeatDuration : static_cast<double>(step.length) * repeatDuration;
+        const auto [on, gate, slides] = noteTimes(step, stepNumber, c, stepDuration, pattern.swing);
 
         std::uint32_t frame = 0;
         double sample = 0.0;
@@ -242,6 +273,40 @@ void writeStep(const PatternState& pattern, std::size_t stepIndex, std::int64_t 
             writer.write(slides ? makeEvent(EventKind::Slide, frame, 0, note, 1.0f, 0.0f)
                                 : makeEvent(EventKind::NoteOff, frame, 0, note, 0.0f, 0.0f));
     }
+}
+
+// The steps (bit i: step i) with a note that sounds at `now` as the earlier timing played it,
+// which the pattern's timing now does not hold through `now` from the same start: its note off
+// would not come, or it would start again. `margin` (a sample) keeps rounding on the safe side.
+std::uint64_t stepsLostByRetiming(const PatternState& pattern, const Sequencer::Timing& before,
+                                  std::uint64_t seed, double now, double margin) noexcept
+{
+    const double duration = stepDurationInQuarters(before.rateIndex);
+    const double grid = std::floor(now / duration);
+    if (!(std::abs(grid) < kMaxStepNumber))
+        return ~std::uint64_t{0};
+    const auto lastStep = static_cast<std::int64_t>(grid) + kLookAheadSteps;
+    const std::int64_t lengthBefore = std::clamp<std::int64_t>(before.length, 1, kPatternStepCapacity);
+    std::uint64_t lost = 0;
+    for (std::int64_t n = lastStep - kLookAheadSteps - kLookBackSteps; n <= lastStep; ++n)
+    {
+        const std::size_t index = stepIndexOf(n, lengthBefore);
+        const PatternStep& step = pattern.steps[index];
+        if (step.active != 1 || stepChanceDraw(n, seed) > step.chance)
+            continue;
+        const bool sameStep = stepIndexOf(n, lengthOf(pattern)) == index;
+        for (int c = 0; c < repeatsOf(step); ++c)
+        {
+            const NoteTimes was = noteTimes(step, n, c, duration, before.swing);
+            if (!(was.on < now + margin && was.on + was.gate > now - margin))
+                continue;
+            const NoteTimes is =
+                noteTimes(step, n, c, stepDurationInQuarters(pattern.rateIndex), pattern.swing);
+            if (!sameStep || !(is.on < now - margin && is.on + is.gate > now + margin))
+                lost |= std::uint64_t{1} << index;
+        }
+    }
+    return lost;
 }
 
 } // namespace
@@ -318,12 +383,11 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
     const WindowStart windowStart =
         windowStartFrame(following, playedUntil, position, beatsPerSample, lookAhead, loop);
     const double firstFrame = std::min(windowStart.frame, blockFrames);
-    // Note offs come from the timing played now: notes started with another one lose theirs.
-    const bool retimed = following && (pattern.length != playedLength ||
-                                       pattern.rateIndex != playedRateIndex || pattern.swing != playedSwing);
-    playedLength = pattern.length;
-    playedRateIndex = pattern.rateIndex;
-    playedSwing = pattern.swing;
+    // Note offs come from the timing played now: notes started with another one may lose theirs.
+    const Timing timing{pattern.length, pattern.rateIndex, pattern.swing};
+    const Timing before = played;
+    const bool retimed = following && timing != before;
+    played = timing;
 
     // The window in spans: a new one starts wherever it crosses the loop's end.
     std::array<WindowSpan, kMaxLoopSpans> spans;
@@ -346,7 +410,7 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
     following = true;
 
     const double stepDuration = stepDurationInQuarters(pattern.rateIndex);
-    const std::int64_t length = std::clamp<std::int64_t>(pattern.length, 1, kPatternStepCapacity);
+    const std::int64_t length = lengthOf(pattern);
     EventWriter writer(out);
     for (std::size_t k = 0; k < spanCount; ++k)
     {
@@ -372,8 +436,7 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
         for (std::int64_t stepNumber = firstStep; stepNumber <= lastStep && writer.hasRoomFor(1);
              ++stepNumber)
         {
-            // Non-negative remainder, so pre-roll step -1 plays the pattern's last step.
-            const auto index = static_cast<std::size_t>(((stepNumber % length) + length) % length);
+            const std::size_t index = stepIndexOf(stepNumber, length);
             const PatternStep& step = pattern.steps[index];
             if (step.active != 1)
                 continue;
@@ -383,8 +446,11 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
             writeStep(pattern, index, stepNumber, stepDuration, window, writer, ahead);
         }
     }
-    if (windowStart.jumped || retimed)
+    if (windowStart.jumped)
         abandoned = ~ahead.stepsSoundingOn();
+    else if (retimed)
+        abandoned =
+            stepsLostByRetiming(pattern, before, seed, spans[0].timeAt(spans[0].firstFrame), beatsPerSample);
     const auto stillAhead = ahead.stillAhead();
     notesAheadCount = static_cast<std::uint32_t>(stillAhead.size());
     std::copy(stillAhead.begin(), stillAhead.end(), notesAhead.begin());

@@ -60,6 +60,15 @@ class Sequencer
     };
     static constexpr std::size_t kMaxNotesAhead = 16;
 
+    // What decides when the pattern's steps play, besides the steps themselves.
+    struct Timing
+    {
+        std::uint8_t length = 0;
+        std::uint8_t rateIndex = 0;
+        float swing = 0.0f;
+        bool operator==(const Timing&) const = default;
+    };
+
   private:
     static constexpr std::uint64_t kAllSteps = ~std::uint64_t{0};
 
@@ -71,10 +80,7 @@ class Sequencer
     // previous block played the pattern.
     bool following = false;
     double playedUntil = 0.0;
-    // The timing the previous block played with, when following.
-    std::uint8_t playedLength = 0;
-    std::uint8_t playedRateIndex = 0;
-    float playedSwing = 0.0f;
+    Timing played; // the previous block's, when following
     std::uint64_t abandoned = 0;
 };
 

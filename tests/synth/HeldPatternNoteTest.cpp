@@ -24,6 +24,7 @@ constexpr std::uint32_t kAfterChange = 30000; // far longer than the release
 constexpr std::uint32_t kOwnNoteOff = 24000;  // of step 0's note
 constexpr float kLengthOf16Steps = 15.0f / 63.0f;
 constexpr float kLengthOf3Steps = 2.0f / 63.0f;
+constexpr float kLengthOf32Steps = 31.0f / 63.0f;
 constexpr float kRate1of32 = 0.6f;
 
 float peak(const std::vector<float>& x, std::size_t from, std::size_t to)
@@ -93,6 +94,11 @@ std::vector<Case> cases()
         // Swung, step 1 ends at 32940; straight it ended at 30000, before the change.
         {"swing taken out", 1, 1.0f, 31000, {parameterChange(0, ParameterId::SequencerSwing, 0.0f)},
          playingAt(31000), true},
+        // Step 0 stays step 0, and an even step does not swing: their note offs still come.
+        {"length doubled", 0, 0.0f, 12000, {parameterChange(0, ParameterId::SequencerLength, kLengthOf32Steps)},
+         playingAt(12000), false},
+        {"swing added", 0, 0.0f, 12000, {parameterChange(0, ParameterId::SequencerSwing, 1.0f)},
+         playingAt(12000), false},
         {"length sent again unchanged", 0, 0.0f, 12000,
          {parameterChange(0, ParameterId::SequencerLength, kLengthOf16Steps)}, playingAt(12000), false},
         {"another parameter moved", 0, 0.0f, 12000, {parameterChange(0, ParameterId::ToneDrive, 0.7f)},
