@@ -47,7 +47,8 @@ class Sequencer
 
     // After collectEvents or pause: the steps (bit i: step i) whose notes, started by earlier
     // blocks, the pattern no longer ends, as it stopped, the transport jumped, or its length,
-    // rate or swing changed. Whoever plays those notes has to end them.
+    // rate or swing changed under them. Whoever plays those notes has to end them. (Where the
+    // window wraps at the loop's end, collectEvents writes a PatternRelease instead.)
     std::uint64_t abandonedSteps() const noexcept { return abandoned; }
 
     // A note on played ahead of its time, which the transport had not reached at the end of the
