@@ -157,7 +157,7 @@ void GravloxEditor::commitCurveEditor()
     point.phaseLock = phaseLockToggle.getToggleState();
 
     juce::String error;
-    if (processor.submitEdit(edit, &error))
+    if (submitOwnEdit(edit, error))
     {
         if (curveRefusal.isNotEmpty())
         {

@@ -136,6 +136,10 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void clickStep(int step, bool toggleAccent);
     void playPatternClicked();
     bool submitPattern(const ostrel::PatchEdit& edit);
+    // Submits one of the editor's own edits; when nothing else changed the patch since the
+    // header last looked, the header takes the edit's revision as seen, so that only changes
+    // from elsewhere (a host restore) refresh the pages.
+    bool submitOwnEdit(const ostrel::PatchEdit& edit, juce::String& error);
     int patternLength() const;
     bool runsStandalone() const;
     void buildExportPage();

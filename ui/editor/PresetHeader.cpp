@@ -186,6 +186,16 @@ void GravloxEditor::applyPresetSelection(int index, bool confirmed, std::uint64_
     refreshSoundStatus();
 }
 
+bool GravloxEditor::submitOwnEdit(const ostrel::PatchEdit& edit, juce::String& error)
+{
+    const bool upToDate = processor.soundStatus().revision == syncedRevision;
+    if (!processor.submitEdit(edit, &error))
+        return false;
+    if (upToDate)
+        syncedRevision = processor.soundStatus().revision;
+    return true;
+}
+
 void GravloxEditor::showPresetRefusal(const juce::String& text)
 {
     // The SEQUENCE page's step hint shows refusals too; the header shows it where the user is.
@@ -239,8 +249,15 @@ void GravloxEditor::refreshSoundStatus()
     }
     else if (wasRetained || status.revision != syncedRevision)
     {
-        // Leaving a retained state, or a patch the host restored: show what now plays.
+        // Leaving a retained state, or a patch the host restored: show what now plays. A step or
+        // curve edit still waiting to be committed keeps its controls; it commits onto the new
+        // patch next.
         syncPresetSelector();
+        if (!stepEditPending)
+            refreshSequence();
+        if (!curveEditPending)
+            refreshCurveEditor();
+        requestPreview();
     }
     wasRetained = retained;
 

@@ -182,7 +182,7 @@ int GravloxEditor::patternLength() const
 bool GravloxEditor::submitPattern(const ostrel::PatchEdit& edit)
 {
     juce::String error;
-    const bool accepted = processor.submitEdit(edit, &error);
+    const bool accepted = submitOwnEdit(edit, error);
     refreshSequence();
     if (!accepted)
         stepHintLabel.setText(error, juce::dontSendNotification);

@@ -264,6 +264,30 @@ TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsInitForOtherNames)
     }
 }
 
+// A project state the host restores while the editor is open (an undo, another project): the
+// pages and the preview follow it. The editor's own step click is not such a change: it asks
+// for no new preview.
+TEST_F(PresetHeader, PagesAndPreviewFollowAPatchTheHostRestores)
+{
+    Access::curveChoice(*editor).setSelectedId(2, juce::sendNotificationSync); // amplitude
+    editor->timerCallback();
+    const auto preset = std::make_unique<ostrel::PatchState>(
+        ostrel::makeFactoryPreset(static_cast<std::size_t>(kPresets - 1)).patch);
+    ASSERT_NE(preset->pattern, ostrel::PatchState::makeDefault().pattern);
+
+    const auto requests = Access::previewRequests(*editor);
+    restore(*preset);
+    editor->timerCallback();
+    expectPagesShowThePlayingPatch();
+    EXPECT_GT(Access::previewRequests(*editor), requests);
+
+    const auto afterRestore = Access::previewRequests(*editor);
+    Access::clickStep(*editor, 5, false);
+    editor->timerCallback();
+    expectPagesShowThePlayingPatch();
+    EXPECT_EQ(Access::previewRequests(*editor), afterRestore);
+}
+
 TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
 {
     editor->timerCallback();
