@@ -249,15 +249,19 @@ void GravloxEditor::refreshSoundStatus()
     }
     else if (wasRetained || status.revision != syncedRevision)
     {
-        // Leaving a retained state, or a patch the host restored: show what now plays. A step or
-        // curve edit still waiting to be committed keeps its controls; it commits onto the new
-        // patch next.
+        // Leaving a retained state, or a patch the host restored: show what now plays. A preset
+        // chosen here has already refreshed the pages. A step or curve edit still waiting to be
+        // committed keeps its controls; it commits onto the new patch next.
+        const bool changedElsewhere = status.revision != syncedRevision;
         syncPresetSelector();
-        if (!stepEditPending)
-            refreshSequence();
-        if (!curveEditPending)
-            refreshCurveEditor();
-        requestPreview();
+        if (changedElsewhere)
+        {
+            if (!stepEditPending)
+                refreshSequence();
+            if (!curveEditPending)
+                refreshCurveEditor();
+            requestPreview();
+        }
     }
     wasRetained = retained;
 
