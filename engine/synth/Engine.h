@@ -119,6 +119,7 @@ class Engine
     // Releases the held notes the pattern started from the given steps (bit i: step i).
     void releaseHeldPatternNotes(std::uint64_t steps) noexcept;
     void release(const Event& event) noexcept;
+    void sustainSlidingNote(const Event& slide) noexcept;
     float scaleSnappedNote(float note) const noexcept;
     VoiceOutput renderVoice(Voice& voice) noexcept;
     // Renders up to `count` (at most kMaxRunLength) samples of a voice into `out`; returns how many

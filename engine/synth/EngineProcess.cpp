@@ -276,9 +276,7 @@ void Engine::dispatch(const Event& event) noexcept
         break;
     }
     case EventKind::Slide:
-        for (Voice& voice : voices)
-            if (voice.active)
-                voice.released = false;
+        sustainSlidingNote(event);
         break;
     case EventKind::Pressure:
         if (std::isnan(event.value))

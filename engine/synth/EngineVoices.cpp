@@ -112,4 +112,20 @@ void Engine::release(const Event& event) noexcept
     }
 }
 
+// A slide step's last note sounds on into the next note: if another note off of its note
+// released it, its release stops. Only the voice that note started (or took over in legato) is
+// brought back; a voice already in its release from any other note stays in it.
+void Engine::sustainSlidingNote(const Event& slide) noexcept
+{
+    if (slide.patternStep < 0)
+        return;
+    Voice* newest = nullptr;
+    for (Voice& voice : voices)
+        if (voice.active && voice.patternStep == slide.patternStep && voice.note == slide.note &&
+            (newest == nullptr || voice.time < newest->time))
+            newest = &voice;
+    if (newest != nullptr)
+        newest->released = false;
+}
+
 } // namespace ostrel

@@ -28,7 +28,7 @@ struct Event
     std::uint16_t channel = 0;      // MIDI channel 1..16, 0 internal; NoteOff: negative as int16 means any
     float value = 0.0f;             // velocity, semitones, pressure, normalised value, or 1 for Slide
     float accent = 0.0f;            // > 0.5 is accented (NoteOn only)
-    std::int16_t patternStep = -1;  // NoteOn from the pattern: the step that plays it, else -1
+    std::int16_t patternStep = -1;  // NoteOn and Slide from the pattern: the step that plays it, else -1
 };
 
 inline constexpr std::uint32_t kMaxEventsPerBlock = 512;

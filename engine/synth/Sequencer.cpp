@@ -270,8 +270,18 @@ void writeStep(const PatternState& pattern, std::size_t stepIndex, std::int64_t 
                 ahead.played(stepIndex, c, sample);
         }
         if (block.frameOf(on + gate, frame) && writer.hasRoomFor(1))
-            writer.write(slides ? makeEvent(EventKind::Slide, frame, 0, note, 1.0f, 0.0f)
-                                : makeEvent(EventKind::NoteOff, frame, 0, note, 0.0f, 0.0f));
+        {
+            if (slides)
+            {
+                Event slide = makeEvent(EventKind::Slide, frame, 0, note, 1.0f, 0.0f);
+                slide.patternStep = static_cast<std::int16_t>(stepIndex);
+                writer.write(slide);
+            }
+            else
+            {
+                writer.write(makeEvent(EventKind::NoteOff, frame, 0, note, 0.0f, 0.0f));
+            }
+        }
     }
 }
 

@@ -223,7 +223,7 @@ TEST(BlockProcessing, PitchBendPerChannelAndOmni)
     EXPECT_EQ(Access::omniBend(engine), 3.0f) << "channels outside 1..16 bend omni";
 }
 
-TEST(BlockProcessing, SlideUnreleasesAndPressureSetsTheAccent)
+TEST(BlockProcessing, SlideUnreleasesItsStepsNoteAndPressureSetsTheAccent)
 {
     EngineHarness harness;
     Engine& engine = harness.engine();
@@ -232,12 +232,17 @@ TEST(BlockProcessing, SlideUnreleasesAndPressureSetsTheAccent)
     patch.parameters[parameterIndex(ParameterId::SynthSustain)] = 0.5f;
     harness.setPatch(patch);
 
-    harness.render(512, {noteOn(0, 36), noteOn(0, 40, 1.0f, 1.0f), noteOff(100, 36), noteOff(100, 40)});
+    Event stepNote = noteOn(0, 36);
+    stepNote.patternStep = 3;
+    harness.render(512, {stepNote, noteOn(0, 40, 1.0f, 1.0f), noteOff(100, 36), noteOff(100, 40)});
     EXPECT_TRUE(Access::voice(engine, 0).released);
     EXPECT_TRUE(Access::voice(engine, 1).released);
-    harness.render(64, {eventOf(EventKind::Slide, 0, 1.0f)});
+    Event slide = eventOf(EventKind::Slide, 0, 1.0f);
+    slide.note = 36;
+    slide.patternStep = 3;
+    harness.render(64, {slide});
     EXPECT_FALSE(Access::voice(engine, 0).released);
-    EXPECT_FALSE(Access::voice(engine, 1).released);
+    EXPECT_TRUE(Access::voice(engine, 1).released) << "a note the pattern did not play stays in its release";
 
     const struct
     {

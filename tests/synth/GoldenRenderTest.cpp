@@ -180,7 +180,7 @@ TEST(GoldenRender, UltraWithResidualInputAndAutomation)
         parameterChange(3050, ParameterId::SynthMode, 0.0f),
         eventOf(EventKind::Pressure, 5000, 0.7f),
         noteOff(9000, -1, 0xffff),
-        eventOf(EventKind::Slide, 12000, 1.0f),
+        eventOf(EventKind::Slide, 12000, 1.0f), // of no pattern step: the released notes fade on
         noteOn(30000, 24, 0.5f),
     };
     checkGolden("ultra-residual-input-automation", harness.render(44100, events, &input));
