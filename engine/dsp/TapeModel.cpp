@@ -1,7 +1,7 @@
 #include "dsp/TapeModel.h"
 
 #include "dsp/DspMath.h"
-#include "dsp/LibraryTanh.h"
+#include "dsp/Langevin.h"
 
 #include <cmath>
 
@@ -12,16 +12,6 @@ namespace
 {
 
 constexpr float kTwoPi = 6.2831855f;
-
-// Langevin function coth(z) - 1/z, by its series near 0. The two terms nearly cancel for small z,
-// so the result follows tanh's last bits, and an approximation a few units off in the last place
-// moves the hysteresis well beyond the other stages' rounding: hence the library's own tanh.
-float langevin(float z) noexcept
-{
-    if (std::fabs(z) < 0.001f)
-        return z / 3.0f - z * z * z / 45.0f;
-    return 1.0f / libraryTanh(z) - 1.0f / z;
-}
 
 // fmod(phase, 2 pi) for a phase that grew by less than 2 pi: within [2 pi, 4 pi) the subtraction is
 // exact (Sterbenz), so this equals fmod bit for bit.

@@ -1,0 +1,98 @@
+#include "dsp/Langevin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+using ostrel::langevin;
+
+// coth(z) - 1/z in long double: by its series where the closed form would cancel (|z| < 0.05, the
+// first omitted term 1e-23 of the result), else the closed form, which loses at most 11 of
+// long double's 64 bits there.
+long double referenceLangevin(long double z)
+{
+    if (std::fabs(z) < 0.05L)
+    {
+        const long double z2 = z * z;
+        return z * (1.0L / 3 + z2 * (-1.0L / 45 + z2 * (2.0L / 945 + z2 * (-1.0L / 4725 + z2 * (2.0L / 93555)))));
+    }
+    return 1.0L / std::tanh(z) - 1.0L / z;
+}
+
+// Error of langevin(z) in units of the last place of the correctly rounded result.
+double errorInUnits(float z)
+{
+    const long double reference = referenceLangevin(z);
+    const float rounded = std::fabs(static_cast<float>(reference));
+    const float unit = std::nextafter(rounded, std::numeric_limits<float>::infinity()) - rounded;
+    return static_cast<double>(std::fabs(static_cast<long double>(langevin(z)) - reference) / unit);
+}
+
+// Allowed error: the series below |z| = 1, the closed form (with its tanh) from there.
+double allowedUnits(float z)
+{
+    return std::fabs(z) < 1.0f ? 3.0 : 8.0;
+}
+
+TEST(Langevin, IsExactAtZeroAndOdd)
+{
+    EXPECT_EQ(langevin(0.0f), 0.0f);
+    for (const float z : {1e-30f, 0.01f, 0.7f, 1.0f, 3.0f, 40.0f})
+        EXPECT_EQ(langevin(-z), -langevin(z)) << z;
+}
+
+TEST(Langevin, MatchesLongDoubleAtTheEdgesOfEachForm)
+{
+    const float cases[] = {
+        std::numeric_limits<float>::denorm_min(),
+        1e-40f, // subnormal result
+        std::numeric_limits<float>::min(),
+        1e-30f,
+        1e-6f,
+        1e-3f,
+        0.01f,
+        0.3f,
+        std::nextafter(1.0f, 0.0f), // last z of the series
+        1.0f,                       // first z of the closed form
+        1.5f,
+        9.1f,   // tanh reaches 1 in float about here
+        100.0f,
+        1e30f,
+    };
+    for (const float z : cases)
+    {
+        EXPECT_LE(errorInUnits(z), allowedUnits(z)) << "z = " << z << ": " << langevin(z);
+        EXPECT_LE(errorInUnits(-z), allowedUnits(z)) << "z = " << -z << ": " << langevin(-z);
+    }
+}
+
+TEST(Langevin, MatchesLongDoubleOverTheWorkingRange)
+{
+    // Every 16th float from 1e-6 to 60: the series' whole range and the closed form's up to where
+    // tanh is 1 and beyond.
+    double worstSeries = 0.0;
+    double worstClosed = 0.0;
+    float worstSeriesAt = 0.0f;
+    float worstClosedAt = 0.0f;
+    for (float z = 1e-6f; z < 60.0f;)
+    {
+        const double error = errorInUnits(z);
+        double& worst = z < 1.0f ? worstSeries : worstClosed;
+        float& worstAt = z < 1.0f ? worstSeriesAt : worstClosedAt;
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = z;
+        }
+        for (int step = 0; step < 16; ++step)
+            z = std::nextafter(z, 60.0f);
+    }
+    EXPECT_LE(worstSeries, allowedUnits(0.5f)) << "at z = " << worstSeriesAt;
+    EXPECT_LE(worstClosed, allowedUnits(2.0f)) << "at z = " << worstClosedAt;
+}
+
+} // namespace
