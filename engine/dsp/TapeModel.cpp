@@ -126,11 +126,11 @@ float TapeModel::process(float x) noexcept
     return y + noise;
 }
 
-void TapeModel::processBlock(const float* in, float* out, std::size_t count) noexcept
+[[gnu::flatten]] void TapeModel::processBlock(const float* in, float* out, std::size_t count) noexcept
 {
     // On a local copy the state and the settings stay in registers and the terms derived from the
     // settings leave the loop; on the object itself every store to `out` could change them as far as
-    // the compiler knows.
+    // the compiler knows. Flattened, as GCC stops inlining process() here for its size otherwise.
     TapeModel local = *this;
     for (std::size_t k = 0; k < count; ++k)
         out[k] = local.process(in[k]);
