@@ -1,6 +1,8 @@
 // Renders a fixed amount of audio through Engine::process and exits: a deterministic workload for
-// instruction counts, e.g.
-//   valgrind --tool=callgrind --toggle-collect='ostrel::Engine::process*' engine_render_loop 1 1 10
+// instruction counts of the whole program (setup is negligible), e.g.
+//   valgrind --tool=callgrind engine_render_loop 1 1 10
+// A --toggle-collect pattern such as 'ostrel::Engine::process*' also matches the inner
+// process* functions, which then toggle collection off again, and counts only part of the work.
 // Arguments: quality (0 Preview, 1 Standard, 2 Ultra), voices (1..8), seconds at 48 kHz.
 // A kick starts every half second on each voice, as in the processBlocks benchmark.
 #include "synth/Engine.h"
