@@ -60,6 +60,17 @@ Event noteOff(std::uint32_t offset, std::int16_t note, std::uint16_t channel = 0
 Event parameterChange(std::uint32_t offset, ParameterId id, float value);
 Event eventOf(EventKind kind, std::uint32_t offset, float value, std::uint16_t channel = 0);
 
+// A host transport playing at 120 bpm, at `sample` of a 48 kHz session.
+constexpr double kSamplesPerQuarterAt120 = 24000.0;
+inline TransportSnapshot playingAt120(std::uint32_t sample)
+{
+    TransportSnapshot t;
+    t.playing = true;
+    t.bpm = 120.0;
+    t.ppqPosition = sample / kSamplesPerQuarterAt120;
+    return t;
+}
+
 // Everything one render produced, one vector per output channel.
 struct Rendered
 {

@@ -19,7 +19,6 @@ namespace
 // 48 kHz, 120 BPM: a quarter note is 24000 samples, a 1/16 step 6000.
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kBlock = 500;
-constexpr double kSamplesPerQuarter = 24000.0;
 constexpr std::uint32_t kAfterChange = 30000; // far longer than the release
 constexpr std::uint32_t kOwnNoteOff = 24000;  // of step 0's note
 constexpr float kLengthOf16Steps = 15.0f / 63.0f;
@@ -55,15 +54,6 @@ PatchState patchHolding(std::size_t step, float voiceMode, float swing = 0.0f)
     return patch;
 }
 
-TransportSnapshot playingAt(std::uint32_t sample)
-{
-    TransportSnapshot t;
-    t.playing = true;
-    t.bpm = 120.0;
-    t.ppqPosition = sample / kSamplesPerQuarter;
-    return t;
-}
-
 struct Case
 {
     const char* what;
@@ -77,32 +67,32 @@ struct Case
 
 std::vector<Case> cases()
 {
-    TransportSnapshot stopped = playingAt(12000);
+    TransportSnapshot stopped = playingAt120(12000);
     stopped.playing = false;
     return {
         {"sequencer switched off", 0, 0.0f, 12000, {parameterChange(0, ParameterId::SequencerEnabled, 0.0f)},
-         playingAt(12000), true},
+         playingAt120(12000), true},
         {"transport stopped", 0, 0.0f, 12000, {}, stopped, true},
         // Step 0 of the old timeline ends at 24000; the transport leaves for a stretch without notes.
-        {"transport jumped", 0, 0.0f, 12000, {}, playingAt(48000), true},
+        {"transport jumped", 0, 0.0f, 12000, {}, playingAt120(48000), true},
         // Step 4 (24000..48000) belongs to no step of a 3-step pattern.
         {"length shortened past the step", 4, 0.0f, 30000,
-         {parameterChange(0, ParameterId::SequencerLength, kLengthOf3Steps)}, playingAt(30000), true},
+         {parameterChange(0, ParameterId::SequencerLength, kLengthOf3Steps)}, playingAt120(30000), true},
         // At 1/32 the gate ended at 12000, before the change.
         {"rate doubled", 0, 0.0f, 18000, {parameterChange(0, ParameterId::SequencerRate, kRate1of32)},
-         playingAt(18000), true},
+         playingAt120(18000), true},
         // Swung, step 1 ends at 32940; straight it ended at 30000, before the change.
         {"swing taken out", 1, 1.0f, 31000, {parameterChange(0, ParameterId::SequencerSwing, 0.0f)},
-         playingAt(31000), true},
+         playingAt120(31000), true},
         // Step 0 stays step 0, and an even step does not swing: their note offs still come.
         {"length doubled", 0, 0.0f, 12000, {parameterChange(0, ParameterId::SequencerLength, kLengthOf32Steps)},
-         playingAt(12000), false},
+         playingAt120(12000), false},
         {"swing added", 0, 0.0f, 12000, {parameterChange(0, ParameterId::SequencerSwing, 1.0f)},
-         playingAt(12000), false},
+         playingAt120(12000), false},
         {"length sent again unchanged", 0, 0.0f, 12000,
-         {parameterChange(0, ParameterId::SequencerLength, kLengthOf16Steps)}, playingAt(12000), false},
+         {parameterChange(0, ParameterId::SequencerLength, kLengthOf16Steps)}, playingAt120(12000), false},
         {"another parameter moved", 0, 0.0f, 12000, {parameterChange(0, ParameterId::ToneDrive, 0.7f)},
-         playingAt(12000), false},
+         playingAt120(12000), false},
     };
 }
 
@@ -116,7 +106,7 @@ TEST(HeldPatternNote, EndsWithItsReleaseWhenThePatternCanNoLongerEndIt)
             EngineHarness harness(kRate, kBlock);
             harness.setPatch(patchHolding(c.step, voiceMode, c.swing));
 
-            const auto before = harness.render(c.changeAt, {}, nullptr, nullptr, playingAt(0)).mainLeft;
+            const auto before = harness.render(c.changeAt, {}, nullptr, nullptr, playingAt120(0)).mainLeft;
             ASSERT_GT(peak(before, c.changeAt - kBlock, c.changeAt), 0.05f) << label; // held
             const auto out = harness.render(kAfterChange, c.change, nullptr, nullptr, c.after).mainLeft;
 
@@ -137,7 +127,7 @@ TEST(HeldPatternNote, EndsWithItsReleaseWhenThePatternCanNoLongerEndIt)
 std::vector<float> renderLooping(EngineHarness& harness, std::uint32_t frames, double loopStart, double loopEnd)
 {
     std::vector<float> out;
-    TransportSnapshot t = playingAt(0);
+    TransportSnapshot t = playingAt120(0);
     t.looping = true;
     t.loopStartPpq = loopStart;
     t.loopEndPpq = loopEnd;
@@ -145,7 +135,7 @@ std::vector<float> renderLooping(EngineHarness& harness, std::uint32_t frames, d
     {
         const auto block = harness.render(harness.blockSize(), {}, nullptr, nullptr, t).mainLeft;
         out.insert(out.end(), block.begin(), block.end());
-        t.ppqPosition += harness.blockSize() / kSamplesPerQuarter;
+        t.ppqPosition += harness.blockSize() / kSamplesPerQuarterAt120;
         if (t.ppqPosition >= loopEnd)
             t.ppqPosition -= loopEnd - loopStart;
     }

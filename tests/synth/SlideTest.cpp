@@ -16,19 +16,9 @@ namespace
 // 48 kHz, 120 BPM, 1/16 steps of 6000 samples: step 1 (the slide) ends at 12000.
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kBlock = 500;
-constexpr double kSamplesPerQuarter = 24000.0;
 constexpr std::uint32_t kSlideEnd = 12000;
 constexpr float kOverlap = 1.0f;
 constexpr float kMonoLegato = 0.5f;
-
-TransportSnapshot playingAt(std::uint32_t sample)
-{
-    TransportSnapshot t;
-    t.playing = true;
-    t.bpm = 120.0;
-    t.ppqPosition = sample / kSamplesPerQuarter;
-    return t;
-}
 
 // A 16-step pattern at full sustain whose step 1 slides; `edit` adds the rest.
 PatchState patchWithSlide(float voiceMode, const std::function<void(PatternState&)>& edit)
@@ -95,16 +85,16 @@ TEST(Slide, LeavesOtherNotesInTheirRelease)
         harness.setPatch(patchWithSlide(kOverlap, c.edit));
         Engine& engine = harness.engine();
 
-        harness.render(kSlideEnd - kBlock, c.midi, nullptr, nullptr, playingAt(0));
+        harness.render(kSlideEnd - kBlock, c.midi, nullptr, nullptr, playingAt120(0));
         VoiceCount n = countVoices(engine);
         ASSERT_EQ(n.active, 2u) << c.what; // the other note is still in its release
         ASSERT_EQ(n.held, 1u) << c.what;
 
-        harness.render(2 * kBlock, {}, nullptr, nullptr, playingAt(kSlideEnd - kBlock));
+        harness.render(2 * kBlock, {}, nullptr, nullptr, playingAt120(kSlideEnd - kBlock));
         EXPECT_EQ(countVoices(engine).held, 1u) << c.what;
 
         // Nothing plays after the slide, so in this mode its own voice holds on.
-        harness.render(60000, {}, nullptr, nullptr, playingAt(kSlideEnd + kBlock));
+        harness.render(60000, {}, nullptr, nullptr, playingAt120(kSlideEnd + kBlock));
         n = countVoices(engine);
         EXPECT_EQ(n.held, 1u) << c.what;
         EXPECT_EQ(n.active, 1u) << c.what << ": the released note ended";
@@ -123,9 +113,9 @@ TEST(Slide, GlidesIntoTheNextStepAfterAnEarlierNoteOffOfItsNote)
     }));
     const Engine::Voice& voice = EngineTestAccess::voice(harness.engine(), 0);
 
-    harness.render(kSlideEnd - kBlock, {}, nullptr, nullptr, playingAt(0));
+    harness.render(kSlideEnd - kBlock, {}, nullptr, nullptr, playingAt120(0));
     ASSERT_TRUE(voice.released); // step 0's note off at 9000
-    harness.render(2 * kBlock, {}, nullptr, nullptr, playingAt(kSlideEnd - kBlock));
+    harness.render(2 * kBlock, {}, nullptr, nullptr, playingAt120(kSlideEnd - kBlock));
     EXPECT_EQ(voice.note, 41);
     EXPECT_FALSE(voice.released);
     EXPECT_GT(voice.time, 0.25f) << "the envelope runs on from step 0's note on";
