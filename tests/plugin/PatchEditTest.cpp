@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <vector>
 
 namespace
 {
@@ -40,6 +41,38 @@ void submit(GravloxProcessor& processor, const ostrel::PatchState& patch)
     juce::String error;
     ASSERT_TRUE(processor.enqueuePatchState(patch, &error, true, true, std::nullopt)) << error;
 }
+
+// The same patch on two processors whose hosts play the transport from block 0: `edited`
+// takes an edit between renders, `plain` renders on without it; `a` and `b` collect their
+// main outputs. The first ten blocks are rendered on construction.
+struct PlayingPair
+{
+    explicit PlayingPair(const ostrel::PatchState& patch)
+    {
+        edited->setPlayHead(&editedHead);
+        plain->setPlayHead(&plainHead);
+        submit(*edited, patch);
+        submit(*plain, patch);
+        renderOn(10);
+    }
+
+    void renderOn(int blocks)
+    {
+        const auto moreA = renderBlocks(*edited, blocks, rendered, &editedHead);
+        const auto moreB = renderBlocks(*plain, blocks, rendered, &plainHead);
+        a.insert(a.end(), moreA.begin(), moreA.end());
+        b.insert(b.end(), moreB.begin(), moreB.end());
+        rendered += blocks;
+    }
+
+    FakePlayHead editedHead;
+    FakePlayHead plainHead;
+    std::unique_ptr<GravloxProcessor> edited = preparedProcessor();
+    std::unique_ptr<GravloxProcessor> plain = preparedProcessor();
+    std::vector<float> a;
+    std::vector<float> b;
+    int rendered = 0;
+};
 
 // A step toggled, a step lock changed and a curve point moved, as the editor makes them.
 ostrel::PatchEdit typicalEdit(const GravloxProcessor& processor)
@@ -84,28 +117,17 @@ TEST(PatchEdit, ASoundingNoteCarriesOnThroughAnEditAndTheNextNoteUsesTheNewCurve
 // samples. Step 3 switched on after step 1 has played sounds at its own time.
 TEST(PatchEdit, TheNextPatternStepPlaysTheEditedStep)
 {
-    auto edited = preparedProcessor();
-    auto plain = preparedProcessor();
     auto patch = ostrel::PatchState::makeDefault();
     patch.parameters[ostrel::parameterIndex(ParameterId::SequencerEnabled)] = 1.0f;
     patch.parameters[ostrel::parameterIndex(ParameterId::SynthLength)] = 0.0f;
-    FakePlayHead editedHead;
-    FakePlayHead plainHead;
-    edited->setPlayHead(&editedHead);
-    plain->setPlayHead(&plainHead);
-    submit(*edited, patch);
-    submit(*plain, patch);
-
-    auto a = renderBlocks(*edited, 10, 0, &editedHead);
-    auto b = renderBlocks(*plain, 10, 0, &plainHead);
-    auto edit = static_cast<ostrel::PatchEdit>(edited->editableParts());
+    PlayingPair pair(patch);
+    auto edit = static_cast<ostrel::PatchEdit>(pair.edited->editableParts());
     ASSERT_EQ(edit.pattern.steps[2].active, 0);
     edit.pattern.steps[2].active = 1;
-    ASSERT_TRUE(edited->submitEdit(edit, nullptr));
-    const auto afterA = renderBlocks(*edited, 30, 10, &editedHead);
-    const auto afterB = renderBlocks(*plain, 30, 10, &plainHead);
-    a.insert(a.end(), afterA.begin(), afterA.end());
-    b.insert(b.end(), afterB.begin(), afterB.end());
+    ASSERT_TRUE(pair.edited->submitEdit(edit, nullptr));
+    pair.renderOn(30);
+    const auto& a = pair.a;
+    const auto& b = pair.b;
 
     const std::size_t stepThree = 12000;
     const std::size_t parted = firstDifference(a, b);
@@ -146,24 +168,13 @@ TEST(PatchEdit, AHeldPatternNoteEndsWhenItsOwnStepIsEditedAndOnlyThen)
         for (const auto& c : cases)
         {
             const auto label = std::string(c.what) + ", voice mode " + std::to_string(voiceMode);
-            auto edited = preparedProcessor();
-            auto plain = preparedProcessor();
-            FakePlayHead editedHead;
-            FakePlayHead plainHead;
-            edited->setPlayHead(&editedHead);
-            plain->setPlayHead(&plainHead);
-            submit(*edited, patch);
-            submit(*plain, patch);
-
-            auto a = renderBlocks(*edited, 10, 0, &editedHead);
-            auto b = renderBlocks(*plain, 10, 0, &plainHead);
-            ostrel::PatchEdit edit = edited->editableParts();
+            PlayingPair pair(patch);
+            ostrel::PatchEdit edit = pair.edited->editableParts();
             c.change(edit);
-            ASSERT_TRUE(edited->submitEdit(edit, nullptr)) << label;
-            const auto afterA = renderBlocks(*edited, 36, 10, &editedHead);
-            const auto afterB = renderBlocks(*plain, 36, 10, &plainHead);
-            a.insert(a.end(), afterA.begin(), afterA.end());
-            b.insert(b.end(), afterB.begin(), afterB.end());
+            ASSERT_TRUE(pair.edited->submitEdit(edit, nullptr)) << label;
+            pair.renderOn(36);
+            const auto& a = pair.a;
+            const auto& b = pair.b;
 
             const std::size_t end = a.size();
             ASSERT_GT(peakOf(b, end - kBlock, end), 0.05f) << label; // held without the edit
