@@ -80,12 +80,7 @@ void Engine::clearVoice(Voice& voice) const noexcept
 
 void Engine::reset() noexcept
 {
-    if (curvesPending) // nothing sounds any more: an edit's curves can be the patch's now
-    {
-        patch.pitchCurve = pendingPitchCurve;
-        patch.amplitudeCurve = pendingAmplitudeCurve;
-        curvesPending = false;
-    }
+    adoptPendingCurves(); // nothing sounds any more: an edit's curves can be the patch's now
     for (std::size_t index = 0; index < voices.size(); ++index)
     {
         Voice& voice = voices[index];
@@ -268,12 +263,18 @@ void Engine::releaseHeldPatternNotes(std::uint64_t steps) noexcept
 
 void Engine::takePendingCurves() noexcept
 {
+    if (adoptPendingCurves())
+        refreshDerivedSettings();
+}
+
+bool Engine::adoptPendingCurves() noexcept
+{
     if (!curvesPending)
-        return;
+        return false;
     patch.pitchCurve = pendingPitchCurve;
     patch.amplitudeCurve = pendingAmplitudeCurve;
     curvesPending = false;
-    refreshDerivedSettings();
+    return true;
 }
 
 } // namespace ostrel

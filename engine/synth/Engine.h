@@ -115,6 +115,9 @@ class Engine
     Voice& chooseVoice(std::int16_t note) noexcept;
     void trigger(const Event& event) noexcept;
     void takePendingCurves() noexcept;
+    // Makes an edit's pending curves the patch's; false when there were none. Derived settings
+    // are the caller's to refresh.
+    bool adoptPendingCurves() noexcept;
     void releaseNotesOfChangedSteps(const PatternState& edited) noexcept;
     // Releases the held notes the pattern started from the given steps (bit i: step i).
     void releaseHeldPatternNotes(std::uint64_t steps) noexcept;
