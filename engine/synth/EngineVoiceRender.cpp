@@ -64,100 +64,132 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
 
 // Sample by sample, a voice is a few short recursions (time, pitch glide, phase, envelope release,
 // filters, noise) around costly functions that depend on nothing but the sample's own values. Each
-// recursion here runs over the whole run in sample order, and the costly functions of all samples
-// are evaluated between them, where they overlap: every value is the one the sample-by-sample order
-// gives.
+// recursion here runs over the whole run in sample order on local copies of its state, and the
+// costly functions of all samples are evaluated between them, where they overlap: every value is
+// the one the sample-by-sample order gives.
 std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOutput* out) noexcept
 {
+    static_assert(kMaxRunLength <= 64, "phase resets are one bit per sample of a run");
     if (!voice.active || count == 0)
         return 0;
     count = std::min(count, kMaxRunLength);
     const VoiceSettings& s = voiceSettings;
     const float dt = s.dt;
+    const float velocityGain = voice.velocityGain;
+    const float accentGain = voice.accentGain;
 
-    // Time since note on, and normalised curve time.
-    std::array<float, kMaxRunLength> time;
-    std::array<float, kMaxRunLength> curveTime;
-    float now = voice.time;
+    // Time since note on before each sample (after the last one at [count]), normalised curve time.
+    std::array<float, kMaxRunLength + 1> time;
+    time[0] = voice.time;
     for (std::uint32_t r = 0; r < count; ++r)
-    {
-        time[r] = now;
-        curveTime[r] = now / s.lengthSeconds;
-        now += dt;
-    }
+        time[r + 1] = time[r] + dt;
+    std::array<float, kMaxRunLength> curveTime;
+    const float lengthSeconds = s.lengthSeconds;
+    for (std::uint32_t r = 0; r < count; ++r)
+        curveTime[r] = time[r] / lengthSeconds;
 
-    // Pitch target and amplitude curve.
+    // Pitch target: the plain and the keytracked curve value.
     const float keytrackOffset = (voice.snappedNote - 36.0f) * s.keytrack;
     const float bend = voice.channel >= 1 && voice.channel <= 16
                            ? channelBend[static_cast<std::size_t>(voice.channel - 1)]
                            : omniBend;
     const float base = s.tuneSemitones + bend;
+    const float pitchCurveDepth = s.pitchCurveDepth;
+    std::array<float, kMaxRunLength> raw;
+    std::array<float, kMaxRunLength> keyed;
+    evaluateCurveRun(patch.pitchCurve, curveTime.data(), count, 0.0f, raw.data());
+    evaluateCurveRun(patch.pitchCurve, curveTime.data(), count, keytrackOffset, keyed.data());
     std::array<float, kMaxRunLength> targetFrequency;
-    std::array<float, kMaxRunLength> amplitude;
+    for (std::uint32_t r = 0; r < count; ++r)
+        targetFrequency[r] = midiNoteToHz((pitchCurveDepth * raw[r] + (keyed[r] - raw[r])) + base);
+
+    // Envelope: the amplitude curve above the sustain floor, the release, velocity and accent.
+    std::array<float, kMaxRunLength> level;
+    evaluateCurveRun(patch.amplitudeCurve, curveTime.data(), count, 0.0f, level.data());
+    const float sustainFloor = s.sustainFloor;
+    for (std::uint32_t r = 0; r < count; ++r)
+        level[r] = std::max(sustainFloor, std::max(level[r], 0.0f));
+    const bool released = voice.released;
+    std::array<float, kMaxRunLength + 1> releaseTime;
+    if (released)
+    {
+        releaseTime[0] = voice.releaseTime;
+        for (std::uint32_t r = 0; r < count; ++r)
+            releaseTime[r + 1] = releaseTime[r] + dt;
+        const float releaseTimeConstant = s.releaseTimeConstant;
+        for (std::uint32_t r = 0; r < count; ++r)
+            level[r] *= std::exp(-releaseTime[r] / releaseTimeConstant);
+    }
+    const float levelGain = velocityGain * accentGain;
+    for (std::uint32_t r = 0; r < count; ++r)
+        level[r] = levelGain * level[r];
+
+    // The voice ends on the sample that takes a release below the floor, or the one after which
+    // the sustain-less voice is silent.
+    std::uint32_t rendered = count;
+    const bool sustainOff = s.sustainOff;
+    const float silentAfterSeconds = s.silentAfterSeconds;
     for (std::uint32_t r = 0; r < count; ++r)
     {
-        // The plain and the keytracked value share one segment search.
-        const CurveSegment pitchSegment = findCurveSegment(patch.pitchCurve, curveTime[r]);
-        const float raw = curveSegmentValue(pitchSegment, 0.0f);
-        const float keyed = curveSegmentValue(pitchSegment, keytrackOffset);
-        targetFrequency[r] = midiNoteToHz((s.pitchCurveDepth * raw + (keyed - raw)) + base);
-        amplitude[r] = std::max(evaluateCurve(patch.amplitudeCurve, curveTime[r], 0.0f), 0.0f);
+        if ((released && level[r] < kEndOfReleaseLevel) || (sustainOff && time[r + 1] > silentAfterSeconds))
+        {
+            rendered = r + 1;
+            voice.active = false;
+            break;
+        }
     }
+    voice.time = time[rendered];
+    if (released)
+        voice.releaseTime = releaseTime[rendered];
 
-    // Phase locks, glide, phase and envelope, up to the sample on which the voice ends.
+    // Phase locks the curve time crossed: bit r for sample r.
+    std::uint64_t phaseResets = 0;
+    if ((voice.phaseLockFired & s.phaseLockPoints) != s.phaseLockPoints)
+    {
+        float previous = voice.previousCurveTime;
+        for (std::uint32_t r = 0; r < rendered; ++r)
+        {
+            const float t = curveTime[r];
+            bool locked = firePhaseLocks(patch.pitchCurve, 0, previous, t, voice.phaseLockFired);
+            locked =
+                firePhaseLocks(patch.amplitudeCurve, kAmplitudeLockBit, previous, t, voice.phaseLockFired) ||
+                locked;
+            if (locked)
+                phaseResets |= std::uint64_t{1} << r;
+            previous = t;
+        }
+    }
+    voice.previousCurveTime = curveTime[rendered - 1];
+
+    // Glide and phase.
     std::array<float, kMaxRunLength> frequency;
     std::array<float, kMaxRunLength> phase;
-    std::array<float, kMaxRunLength> level;
-    const float a = s.glideCoefficient;
-    std::uint32_t rendered = 0;
-    while (rendered < count)
     {
-        const std::uint32_t r = rendered++;
-        const float t = curveTime[r];
-        if ((voice.phaseLockFired & s.phaseLockPoints) != s.phaseLockPoints)
+        const float a = s.glideCoefficient;
+        const float maximumFrequency = s.maximumFrequency;
+        const float startPhase =
+            mapping::startPhase(currentParameters[parameterIndex(ParameterId::SynthPhase)]);
+        float f = voice.frequency;
+        float p = voice.phase;
+        for (std::uint32_t r = 0; r < rendered; ++r)
         {
-            bool locked =
-                firePhaseLocks(patch.pitchCurve, 0, voice.previousCurveTime, t, voice.phaseLockFired);
-            locked = firePhaseLocks(patch.amplitudeCurve, kAmplitudeLockBit, voice.previousCurveTime, t,
-                                    voice.phaseLockFired) ||
-                     locked;
-            if (locked)
-                voice.phase = mapping::startPhase(currentParameters[parameterIndex(ParameterId::SynthPhase)]);
+            f = a * f + (1.0f - a) * targetFrequency[r];
+            f = f < kMinimumFrequencyHz ? kMinimumFrequencyHz : std::min(f, maximumFrequency);
+            frequency[r] = f;
+            if (((phaseResets >> r) & 1u) != 0)
+                p = startPhase;
+            p = wrapOscillatorPhase(p + f * mapping::kTwoPi * dt);
+            phase[r] = p;
         }
-        voice.previousCurveTime = t;
-
-        voice.targetFrequency = targetFrequency[r];
-        float f = a * voice.frequency + (1.0f - a) * voice.targetFrequency;
-        f = f < kMinimumFrequencyHz ? kMinimumFrequencyHz : std::min(f, s.maximumFrequency);
+        voice.targetFrequency = targetFrequency[rendered - 1];
         voice.frequency = f;
-        frequency[r] = f;
-        voice.phase = wrapOscillatorPhase(voice.phase + f * mapping::kTwoPi * dt);
-        phase[r] = voice.phase;
-
-        float env = std::max(s.sustainFloor, amplitude[r]);
-        if (voice.released)
-        {
-            env *= std::exp(-voice.releaseTime / s.releaseTimeConstant);
-            voice.releaseTime += dt;
-        }
-        const float e = (voice.velocityGain * voice.accentGain) * env;
-        level[r] = e;
-
-        voice.time = time[r] + dt;
-        if (voice.released && e < kEndOfReleaseLevel)
-        {
-            voice.active = false;
-            break;
-        }
-        if (s.sustainOff && voice.time > s.silentAfterSeconds)
-        {
-            voice.active = false;
-            break;
-        }
+        voice.phase = p;
     }
 
     // Harmonic body.
     const float h = s.harmonics;
+    const float fundamentalShare = s.fundamentalShare;
+    const float subLevel = s.subLevel;
     std::array<float, kMaxRunLength> body;
     // The fundamental stays the library's sine: asin is steep near +-1, where it would magnify an
     // approximation's last bits into the triangle's peaks.
@@ -174,86 +206,122 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
         const float s2 = fastSin(2.0f * phase[r]);
         const float s3 = fastSin(3.0f * phase[r]);
         const float inner = (s2 * h * 0.22f + s1) + s3 * h * h * 0.1f;
-        body[r] = (triangle[r] * h * 0.24f + s.fundamentalShare * inner) * level[r];
-        out[r].sub = s1 * level[r] * s.subLevel;
+        body[r] = (triangle[r] * h * 0.24f + fundamentalShare * inner) * level[r];
+        out[r].sub = s1 * level[r] * subLevel;
     }
 
     // Bridged resonator, rung once at note on; its tuning scatters with the noise generator.
+    std::array<float, kMaxRunLength> scatterStep;
     std::array<float, kMaxRunLength> uniform;
+    {
+        std::uint64_t noiseState = voice.noiseState;
+        for (std::uint32_t r = 0; r < rendered; ++r)
+        {
+            scatterStep[r] = static_cast<float>((noiseState >> 20) & 255u);
+            uniform[r] = xorshiftNoise(noiseState);
+        }
+        voice.noiseState = noiseState;
+    }
+    const float tolerance = s.tolerance;
     std::array<float, kMaxRunLength> gain;
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
-        const auto scatterStep = static_cast<float>((voice.noiseState >> 20) & 255u);
-        uniform[r] = xorshiftNoise(voice.noiseState);
-        const float scatter = ((scatterStep / 255.0f) - 0.5f) * s.tolerance * 0.018f + 1.0f;
+        const float scatter = ((scatterStep[r] / 255.0f) - 0.5f) * tolerance * 0.018f + 1.0f;
         gain[r] = scatter * frequency[r];
     }
     for (std::uint32_t r = 0; r < rendered; ++r)
         gain[r] = voice.resonator.gainFor(gain[r]);
     voice.resonator.setQ(s.resonatorQ);
-    const float drive = voice.accentGain * 0.4f + 1.0f;
     std::array<float, kMaxRunLength> shaped;
-    for (std::uint32_t r = 0; r < rendered; ++r)
     {
-        voice.resonator.g = gain[r];
-        const float band = voice.resonator.process(voice.impulse);
-        voice.impulse = 0.0f;
-        shaped[r] = (band * 7.0f + 0.3f * body[r]) * drive;
-    }
-    for (std::uint32_t r = 0; r < rendered; ++r)
-        shaped[r] = std::tanh(shaped[r]);
-
-    for (std::uint32_t r = 0; r < rendered; ++r)
-    {
-        const float classic = voice.dcBlocker.process(shaped[r] * 0.76f) * level[r];
-        float character = 0.0f;
-        switch (s.mode)
+        StateVariableResonator resonator = voice.resonator;
+        float impulse = voice.impulse;
+        for (std::uint32_t r = 0; r < rendered; ++r)
         {
-        case mapping::EngineMode::Classic:
-            character = classic;
-            break;
-        case mapping::EngineMode::Hybrid:
-            character = body[r];
-            break;
-        case mapping::EngineMode::Modern:
-            character = classic * s.classicGain + body[r] * s.bodyGain;
-            break;
+            resonator.g = gain[r];
+            shaped[r] = resonator.process(impulse);
+            impulse = 0.0f;
         }
-        out[r].character = character * s.characterScale;
+        voice.resonator = resonator;
+        voice.impulse = 0.0f;
+    }
+    const float drive = accentGain * 0.4f + 1.0f;
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        shaped[r] = std::tanh((shaped[r] * 7.0f + 0.3f * body[r]) * drive);
+
+    std::array<float, kMaxRunLength> classic;
+    {
+        DcBlocker dcBlocker = voice.dcBlocker;
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            classic[r] = dcBlocker.process(shaped[r] * 0.76f) * level[r];
+        voice.dcBlocker = dcBlocker;
+    }
+    const float characterScale = s.characterScale;
+    switch (s.mode)
+    {
+    case mapping::EngineMode::Classic:
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            out[r].character = classic[r] * characterScale;
+        break;
+    case mapping::EngineMode::Hybrid:
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            out[r].character = body[r] * characterScale;
+        break;
+    case mapping::EngineMode::Modern:
+    {
+        const float classicGain = s.classicGain;
+        const float bodyGain = s.bodyGain;
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            out[r].character = (classic[r] * classicGain + body[r] * bodyGain) * characterScale;
+        break;
+    }
+    default:
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            out[r].character = 0.0f;
+        break;
     }
 
     // Transient: a 2.8 kHz click and decaying filtered noise.
     std::array<float, kMaxRunLength> click;
-    std::array<float, kMaxRunLength> noiseInput;
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
         const float t = time[r];
         click[r] = t < kClickSeconds ? std::exp(-3400.0f * t) * std::sin(kClickFrequencyRadians * t) : 0.0f;
-        noiseInput[r] = std::exp(-95.0f * t) * uniform[r];
     }
-    const ResidualAudio& residual = patch.residual;
-    const bool playsResidual = residual.sampleCount >= 2 && s.residualLevel > 0.0f;
+    std::array<float, kMaxRunLength> noise;
     for (std::uint32_t r = 0; r < rendered; ++r)
+        noise[r] = std::exp(-95.0f * time[r]) * uniform[r];
     {
-        const float noise = voice.noiseFilter.process(noiseInput[r]);
-        float transient =
-            (noise * s.noiseLevel + click[r]) * s.transientLevel * voice.velocityGain * voice.accentGain;
+        OnePole noiseFilter = voice.noiseFilter;
+        for (std::uint32_t r = 0; r < rendered; ++r)
+            noise[r] = noiseFilter.process(noise[r]);
+        voice.noiseFilter = noiseFilter;
+    }
+    const float noiseLevel = s.noiseLevel;
+    const float transientLevel = s.transientLevel;
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        out[r].transient = (noise[r] * noiseLevel + click[r]) * transientLevel * velocityGain * accentGain;
 
-        // Recorded residual, played once at its own rate.
-        if (playsResidual)
+    // Recorded residual, played once at its own rate.
+    const ResidualAudio& residual = patch.residual;
+    const float residualLevel = s.residualLevel;
+    if (residual.sampleCount >= 2 && residualLevel > 0.0f)
+    {
+        const double rate = residual.sampleRate == 0 ? 1.0 : static_cast<double>(residual.sampleRate);
+        const auto step = static_cast<float>(rate / sampleRate);
+        float position = voice.residualPosition;
+        for (std::uint32_t r = 0; r < rendered; ++r)
         {
-            const auto i = static_cast<std::uint32_t>(voice.residualPosition);
+            const auto i = static_cast<std::uint32_t>(position);
             if (i + 1 < residual.sampleCount)
             {
                 const float x0 = residual.samples[i];
                 const float x1 = residual.samples[i + 1];
-                transient +=
-                    (x0 + (x1 - x0) * (voice.residualPosition - static_cast<float>(i))) * s.residualLevel;
-                const double rate = residual.sampleRate == 0 ? 1.0 : static_cast<double>(residual.sampleRate);
-                voice.residualPosition += static_cast<float>(rate / sampleRate);
+                out[r].transient += (x0 + (x1 - x0) * (position - static_cast<float>(i))) * residualLevel;
+                position += step;
             }
         }
-        out[r].transient = transient;
+        voice.residualPosition = position;
     }
     return rendered;
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ostrel
 {
@@ -119,6 +123,59 @@ TEST(CurveEvaluation, Cases)
                                   {1.0f, 1.0f, 0.0f, false, false}});
     EXPECT_EQ(evaluateCurve(step, 0.5f, 0.0f), 0.0f) << "at a vertical edge the earlier segment applies";
     EXPECT_EQ(evaluateCurve(step, 0.5001f, 0.0f), 1.0f);
+}
+
+// A run of non-decreasing times searches each segment once; every value must still be the one
+// a time evaluated alone gives, bit for bit, wherever the run starts and ends.
+TEST(CurveEvaluation, RunsMatchSingleTimes)
+{
+    struct Case
+    {
+        const char* name;
+        Curve curve;
+    };
+    const Case cases[] = {
+        {"empty", Curve{}},
+        {"one point", makeCurve({{0.3f, 2.0f, 0.0f, true, false}})},
+        {"shaped segments", makeCurve({{0.1f, 5.0f, 0.8f, true, false},
+                                       {0.25f, -3.0f, -0.9f, false, false},
+                                       {0.6f, 1.0f, 0.2f, true, false},
+                                       {0.9f, 0.0f, -0.4f, false, false}})},
+        {"vertical edges and repeated points", makeCurve({{0.0f, 0.0f, 0.0f, false, false},
+                                                          {0.5f, 0.0f, 0.0f, false, false},
+                                                          {0.5f, 1.0f, 0.0f, true, false},
+                                                          {0.5f, 0.5f, -1.0f, false, false},
+                                                          {0.7f, 0.2f, 1.0f, true, false},
+                                                          {0.7f, 0.2f, 1.0f, true, false}})},
+    };
+    // Times through and beyond each curve, with steps small and large, some repeated.
+    std::vector<float> times;
+    for (float t = -0.05f; t < 1.2f; t += 0.0137f)
+        times.push_back(t);
+    for (const float t : {0.5f, 0.5f, 0.5f, 0.7f, 0.7f, 1.5f, 1.5f})
+        times.insert(std::upper_bound(times.begin(), times.end(), t), t);
+
+    for (const Case& c : cases)
+    {
+        for (const float offset : {0.0f, 3.5f})
+        {
+            for (const std::size_t runLength : {std::size_t{1}, std::size_t{7}, std::size_t{64}})
+            {
+                SCOPED_TRACE(std::string(c.name) + ", offset " + std::to_string(offset) + ", runs of " +
+                             std::to_string(runLength));
+                std::vector<float> values(times.size());
+                for (std::size_t start = 0; start < times.size(); start += runLength)
+                {
+                    const auto n = static_cast<std::uint32_t>(std::min(runLength, times.size() - start));
+                    evaluateCurveRun(c.curve, times.data() + start, n, offset, values.data() + start);
+                }
+                for (std::size_t i = 0; i < times.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(values[i]),
+                              std::bit_cast<std::uint32_t>(evaluateCurve(c.curve, times[i], offset)))
+                        << "at t = " << times[i];
+            }
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,11 @@ struct EngineTestAccess
     {
         return engine.renderVoice(voice);
     }
+    static std::uint32_t renderVoiceRun(Engine& engine, Engine::Voice& voice, std::uint32_t count,
+                                        Engine::VoiceOutput* out)
+    {
+        return engine.renderVoiceRun(voice, count, out);
+    }
     static float processCharacter(Engine& engine, float x) { return engine.processCharacter(x); }
     static float scaleSnappedNote(const Engine& engine, float note) { return engine.scaleSnappedNote(note); }
     static const VoiceSettings& voiceSettings(const Engine& engine) { return engine.voiceSettings; }

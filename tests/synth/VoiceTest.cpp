@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace ostrel
@@ -403,6 +406,71 @@ TEST_F(VoiceFixture, ResidualThatCannotPlayAddsNothing)
     usePatch(patchWithResidual(100, 48000, 1.0f));
     Access::trigger(engine(), noteOn(0, 36));
     EXPECT_EQ(step().transient, reference[0] + 0.5f) << "a playable residual adds its first sample";
+}
+
+// A voice renders runs of samples at once. Each run must give the bits, and leave the voice in
+// the state, that rendering sample by sample does: a phase lock inside a run, glide, a residual,
+// a release that ends the voice inside a run, each engine mode.
+TEST(VoiceRuns, RunsMatchSingleSamples)
+{
+    PatchState patch = patchWithResidual(300, 44100, 0.7f);
+    patch.pitchCurve.points[2].phaseLock = true;     // 0.055 note lengths: inside a run
+    patch.amplitudeCurve.points[2].phaseLock = true; // 0.08
+    patch.pitchCurve.points[2].keytrack = true;
+    patch.parameters[parameterIndex(ParameterId::SynthPhase)] = 0.25f;
+    patch.parameters[parameterIndex(ParameterId::SynthGlide)] = 0.3f;
+    patch.parameters[parameterIndex(ParameterId::SynthSustain)] = 0.4f;
+    patch.parameters[parameterIndex(ParameterId::SynthLength)] = 0.0f;
+    constexpr std::uint32_t kReleaseAt = 3001;
+
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (const float mode : {0.0f, 0.5f, 1.0f})
+    {
+        for (const std::uint32_t runLength : {7u, kMaxRunLength})
+        {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", runs of " + std::to_string(runLength));
+            patch.parameters[parameterIndex(ParameterId::SynthMode)] = mode;
+            std::vector<Engine::VoiceOutput> outputs[2];
+            EngineHarness harnesses[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                Engine& engine = harnesses[k].engine();
+                harnesses[k].setPatch(patch);
+                Access::updateIfDirty(engine);
+                Access::trigger(engine, noteOn(0, 40, 0.9f, 1.0f));
+                Engine::Voice& voice = Access::voice(engine, 0);
+                std::array<Engine::VoiceOutput, kMaxRunLength> run;
+                while (voice.active && outputs[k].size() < 200000)
+                {
+                    const std::size_t done = outputs[k].size();
+                    if (done == kReleaseAt)
+                        Access::release(engine, noteOff(0, 40));
+                    // Runs end where the note off falls, as the block loop's do.
+                    const std::size_t limit = done < kReleaseAt ? kReleaseAt - done : runLength;
+                    const auto n =
+                        static_cast<std::uint32_t>(std::min<std::size_t>(k == 0 ? 1 : runLength, limit));
+                    const std::uint32_t rendered = Access::renderVoiceRun(engine, voice, n, run.data());
+                    outputs[k].insert(outputs[k].end(), run.begin(), run.begin() + rendered);
+                }
+                ASSERT_FALSE(voice.active);
+            }
+            ASSERT_EQ(outputs[1].size(), outputs[0].size());
+            for (std::size_t i = 0; i < outputs[0].size(); ++i)
+            {
+                ASSERT_EQ(bits(outputs[1][i].sub), bits(outputs[0][i].sub)) << i;
+                ASSERT_EQ(bits(outputs[1][i].character), bits(outputs[0][i].character)) << i;
+                ASSERT_EQ(bits(outputs[1][i].transient), bits(outputs[0][i].transient)) << i;
+            }
+            const Engine::Voice& single = Access::voice(harnesses[0].engine(), 0);
+            const Engine::Voice& runs = Access::voice(harnesses[1].engine(), 0);
+            EXPECT_EQ(runs.phaseLockFired, single.phaseLockFired);
+            for (const auto field : {&Engine::Voice::phase, &Engine::Voice::time, &Engine::Voice::releaseTime,
+                                     &Engine::Voice::frequency, &Engine::Voice::targetFrequency,
+                                     &Engine::Voice::previousCurveTime, &Engine::Voice::residualPosition})
+                EXPECT_EQ(bits(runs.*field), bits(single.*field));
+            EXPECT_EQ(runs.noiseState, single.noiseState);
+        }
+    }
 }
 
 TEST(VoiceDeterminism, SameNoteSameOffsetIsBitIdentical)
