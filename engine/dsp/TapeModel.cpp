@@ -97,9 +97,14 @@ float TapeModel::process(float x) noexcept
     const float field = (x * drive) * modulation + bias;
     const float fieldStep = field - previousField;
 
-    const float effectiveField = field + 0.045f * magnetization;
     const float shape = 0.22f + 0.08f * age;
-    const float anhysteretic = langevin(effectiveField / shape);
+#if defined(GRAVLOX_EXACT_MATH)
+    const float anhysteretic = langevin((field + 0.045f * magnetization) / shape);
+#else
+    // The shape only depends on the settings: multiplying by its reciprocal takes the division off the
+    // recursion (field / shape is computed beside it), at a few units in the last place of the argument.
+    const float anhysteretic = langevin(field * (1.0f / shape) + (0.045f / shape) * magnetization);
+#endif
 
     // The magnetization moves towards the anhysteretic curve by an amount proportional to |dH|.
     // Jiles-Atherton's (Man - M) dH / (k dir - alpha (Man - M)) equals
@@ -110,7 +115,9 @@ float TapeModel::process(float x) noexcept
     const float direction = fieldStep >= 0.0f ? 1.0f : -1.0f;
     const float pinning = 0.12f + 0.16f * age;
     const float distance = anhysteretic - magnetization;
-    const float denominator = direction * (pinning * direction - 0.045f * distance);
+    // direction (pinning direction - 0.045 distance) in one multiplication less on the recursion: a
+    // factor of +-1 is exact and rounding is symmetric in sign, so this is the same value bit for bit.
+    const float denominator = pinning - (0.045f * direction) * distance;
     const float reversible = (1.0f - age) * 0.18f + 0.18f;
 
     const float step =

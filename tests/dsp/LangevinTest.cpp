@@ -5,6 +5,13 @@
 #include <cmath>
 #include <limits>
 
+// This file is also built against the exact-maths form (GRAVLOX_EXACT_MATH), as its own suite.
+#if defined(GRAVLOX_EXACT_MATH)
+#define LANGEVIN_SUITE ExactLangevin
+#else
+#define LANGEVIN_SUITE Langevin
+#endif
+
 namespace
 {
 
@@ -32,20 +39,27 @@ double errorInUnits(float z)
     return static_cast<double>(std::fabs(static_cast<long double>(langevin(z)) - reference) / unit);
 }
 
-// Allowed error: the series below |z| = 1, the closed form (with its tanh) from there.
+// Allowed error: the series below |z| = 1, the closed form from there. The exact build's closed form
+// carries the library tanh's error, magnified up to fourfold by the subtraction of 1/z; the fast
+// build's adds e^(2|z|)'s error to 1 - 1/|z| instead (measured over every float: 1.95 and 3.75
+// units fast, 1.81 and 5.9 exact).
 double allowedUnits(float z)
 {
+#if defined(GRAVLOX_EXACT_MATH)
     return std::fabs(z) < 1.0f ? 3.0 : 8.0;
+#else
+    return std::fabs(z) < 1.0f ? 3.0 : 4.5;
+#endif
 }
 
-TEST(Langevin, IsExactAtZeroAndOdd)
+TEST(LANGEVIN_SUITE, IsExactAtZeroAndOdd)
 {
     EXPECT_EQ(langevin(0.0f), 0.0f);
     for (const float z : {1e-30f, 0.01f, 0.7f, 1.0f, 3.0f, 40.0f})
         EXPECT_EQ(langevin(-z), -langevin(z)) << z;
 }
 
-TEST(Langevin, MatchesLongDoubleAtTheEdgesOfEachForm)
+TEST(LANGEVIN_SUITE, MatchesLongDoubleAtTheEdgesOfEachForm)
 {
     const float cases[] = {
         std::numeric_limits<float>::denorm_min(),
@@ -60,6 +74,8 @@ TEST(Langevin, MatchesLongDoubleAtTheEdgesOfEachForm)
         1.0f,                       // first z of the closed form
         1.5f,
         9.1f,   // tanh reaches 1 in float about here
+        9.5f,   // the fast form's last z with the exponential term
+        std::nextafter(9.5f, 10.0f),
         100.0f,
         1e30f,
     };
@@ -70,7 +86,7 @@ TEST(Langevin, MatchesLongDoubleAtTheEdgesOfEachForm)
     }
 }
 
-TEST(Langevin, MatchesLongDoubleOverTheWorkingRange)
+TEST(LANGEVIN_SUITE, MatchesLongDoubleOverTheWorkingRange)
 {
     // Every 16th float from 1e-6 to 60: the series' whole range and the closed form's up to where
     // tanh is 1 and beyond.
