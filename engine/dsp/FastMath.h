@@ -38,6 +38,13 @@ inline double bitsToDouble(std::uint64_t bits) noexcept
     return d;
 }
 
+inline std::uint64_t doubleToBits(double d) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
 // x rounded to the nearest integer (halves to even), for |x| < 2^22, without a conversion.
 inline float roundToInteger(float x) noexcept
 {
@@ -57,9 +64,12 @@ inline float powerOfTwo(float k) noexcept
     return bitsToFloat(static_cast<std::uint32_t>(static_cast<std::int32_t>(k) + 127) << 23);
 }
 
+// 2^k for an integer-valued k in -1022..1023. Built without a conversion to an integer, which
+// neither SSE2 nor AVX2 has for vectors of doubles (a loop of it would not vectorise): adding
+// 1.5 * 2^52 to k + 1023 leaves that integer in the low bits of the sum's mantissa.
 inline double powerOfTwo(double k) noexcept
 {
-    return bitsToDouble(static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52);
+    return bitsToDouble(doubleToBits((k + 1023.0) + 6755399441055744.0) << 52);
 }
 
 inline float clampFloat(float x, float lower, float upper) noexcept

@@ -83,6 +83,14 @@ TEST(FastMath, LimitsAndNonFiniteInputs)
     EXPECT_EQ(fastTanh(-3.0f), -fastTanh(3.0f));
 }
 
+// The saturator's ln cosh scales by 2^k built from k's bits (no conversion, so that it vectorises);
+// every exponent a double has must come out exact.
+TEST(FastMath, PowerOfTwoInDoubleIsExactOverTheExponentRange)
+{
+    for (int k = -1022; k <= 1023; ++k)
+        ASSERT_EQ(fast_math_detail::powerOfTwo(static_cast<double>(k)), std::ldexp(1.0, k)) << "k = " << k;
+}
+
 // The saturator divides differences of ln cosh by input steps down to 1e-5, so its error must be
 // tiny and smooth: checked against the library in double, and as a difference quotient.
 TEST(FastMath, LogCoshInDoubleIsAccurateAndSmooth)
