@@ -109,13 +109,15 @@ void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
         }
     }
 
-    // Every antiderivative of the run (padded to its full width) side by side; the first from the
+    // Every antiderivative of the run (padded to whole groups) side by side; the first from the
     // cache when there is one.
-    for (std::size_t k = count; k < kRun; ++k)
+    const std::size_t padded = (count + kGroup - 1) / kGroup * kGroup;
+    for (std::size_t k = count; k < padded; ++k)
         input[k + 1] = input[count];
     double integral[kRun + 1];
-    for (std::size_t j = 1; j <= kRun; ++j)
-        integral[j] = antiderivative(input[j]);
+    for (std::size_t g = 0; g < padded; g += kGroup)
+        for (std::size_t j = 1; j <= kGroup; ++j)
+            integral[g + j] = antiderivative(input[g + j]);
     if (needed[0])
         integral[0] = hasCachedIntegral ? cachedIntegral : antiderivative(input[0]);
 

@@ -30,7 +30,8 @@ struct AdaaSaturator
     void processBlock(float* x, std::size_t count, float newDrive, float bias) noexcept;
 
   private:
-    static constexpr std::size_t kRun = 8; // samples whose antiderivatives are evaluated together
+    static constexpr std::size_t kRun = 32;  // samples whose antiderivatives are evaluated together
+    static constexpr std::size_t kGroup = 8; // a run is padded to whole groups of this many
 
     void processRun(float* x, std::size_t count) noexcept;
     void updateShape(float newDrive, float bias) noexcept;

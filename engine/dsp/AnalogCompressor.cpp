@@ -67,12 +67,12 @@ float AnalogCompressor::detectorInput(float x, float sidechainSample, bool useSi
     return std::fabs(detector) <= 3.4e38f ? detector : 0.0f;
 }
 
-float AnalogCompressor::followEnvelope(float detector) noexcept
+float AnalogCompressor::followEnvelope(float detector, OnePole& filter, float& level) const noexcept
 {
-    const float level = std::fabs(sidechainFilter.process(detector));
-    const float envelopeCoefficient = level > envelope ? attackCoefficient : releaseCoefficient;
-    envelope = envelopeCoefficient * envelope + (1.0f - envelopeCoefficient) * level;
-    return envelope;
+    const float input = std::fabs(filter.process(detector));
+    const float envelopeCoefficient = input > level ? attackCoefficient : releaseCoefficient;
+    level = envelopeCoefficient * level + (1.0f - envelopeCoefficient) * input;
+    return level;
 }
 
 float AnalogCompressor::levelOverThresholdDb(float level) const noexcept
@@ -80,7 +80,7 @@ float AnalogCompressor::levelOverThresholdDb(float level) const noexcept
     return 20.0f * fastLog10(atLeast(level + 1e-12f, 1e-12f)) - thresholdDb;
 }
 
-float AnalogCompressor::smoothGainReduction(float over) noexcept
+float AnalogCompressor::smoothGainReduction(float over, float& reductionDb) const noexcept
 {
     const float halfKnee = kneeDb * 0.5f;
     float target = 0.0f;
@@ -90,13 +90,13 @@ float AnalogCompressor::smoothGainReduction(float over) noexcept
         target = over * slope;
 
     float gainCoefficient = attackCoefficient;
-    if (!(target > gainReductionDb))
+    if (!(target > reductionDb))
     {
-        const bool slowGlue = mode == CompressorMode::Glue && gainReductionDb > 6.0f;
+        const bool slowGlue = mode == CompressorMode::Glue && reductionDb > 6.0f;
         gainCoefficient = slowGlue ? slowReleaseCoefficient : releaseCoefficient;
     }
-    gainReductionDb = gainCoefficient * gainReductionDb + (1.0f - gainCoefficient) * target;
-    return gainReductionDb;
+    reductionDb = gainCoefficient * reductionDb + (1.0f - gainCoefficient) * target;
+    return reductionDb;
 }
 
 namespace
@@ -112,8 +112,8 @@ float reductionGain(float gainReductionDb) noexcept
 
 float AnalogCompressor::process(float x, float sidechainSample, bool useSidechain) noexcept
 {
-    followEnvelope(detectorInput(x, sidechainSample, useSidechain));
-    smoothGainReduction(levelOverThresholdDb(envelope));
+    followEnvelope(detectorInput(x, sidechainSample, useSidechain), sidechainFilter, envelope);
+    smoothGainReduction(levelOverThresholdDb(envelope), gainReductionDb);
 
     if (mode == CompressorMode::Smash)
         x = preSaturator.process(x, ratio * 0.08f + 1.8f, 0.28f);
@@ -149,22 +149,35 @@ void AnalogCompressor::processBlock(const float* in, float* out, std::size_t cou
 void AnalogCompressor::processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                                   bool useSidechain) noexcept
 {
-    // The recursions sample by sample; the logarithms and powers over the full width of a run
-    // (padded past `count`), which the compiler evaluates side by side.
+    // The recursions sample by sample, on local copies of their state (which stays in registers:
+    // stores through `out` could change the members as far as the compiler knows); the logarithms
+    // and powers over whole groups (padded past `count`), which the compiler evaluates side by side.
+    const std::size_t padded = (count + kGroup - 1) / kGroup * kGroup;
     float envelopes[kRun];
-    for (std::size_t k = 0; k < kRun; ++k)
+    OnePole filter = sidechainFilter;
+    float level = envelope;
+    for (std::size_t k = 0; k < count; ++k)
+        envelopes[k] = followEnvelope(detectorInput(in[k], sidechainSample, useSidechain), filter, level);
+    for (std::size_t k = count; k < padded; ++k)
         envelopes[k] = 1.0f;
-    for (std::size_t k = 0; k < count; ++k)
-        envelopes[k] = followEnvelope(detectorInput(in[k], sidechainSample, useSidechain));
+    sidechainFilter = filter;
+    envelope = level;
+
     float over[kRun];
-    for (std::size_t k = 0; k < kRun; ++k)
-        over[k] = levelOverThresholdDb(envelopes[k]);
-    float reduction[kRun] = {};
+    for (std::size_t g = 0; g < padded; g += kGroup)
+        for (std::size_t i = 0; i < kGroup; ++i)
+            over[g + i] = levelOverThresholdDb(envelopes[g + i]);
+    float reduction[kRun];
+    float reductionDb = gainReductionDb;
     for (std::size_t k = 0; k < count; ++k)
-        reduction[k] = smoothGainReduction(over[k]);
+        reduction[k] = smoothGainReduction(over[k], reductionDb);
+    for (std::size_t k = count; k < padded; ++k)
+        reduction[k] = 0.0f;
+    gainReductionDb = reductionDb;
     float gain[kRun];
-    for (std::size_t k = 0; k < kRun; ++k)
-        gain[k] = reductionGain(reduction[k]);
+    for (std::size_t g = 0; g < padded; g += kGroup)
+        for (std::size_t i = 0; i < kGroup; ++i)
+            gain[g + i] = reductionGain(reduction[g + i]);
 
     float x[kRun];
     for (std::size_t k = 0; k < count; ++k)

@@ -48,12 +48,15 @@ struct AnalogCompressor
                       bool useSidechain) noexcept;
 
   private:
-    static constexpr std::size_t kRun = 8; // samples evaluated together
+    static constexpr std::size_t kRun = 32;  // samples per run
+    static constexpr std::size_t kGroup = 8; // a run is padded to whole groups of this many
 
     float detectorInput(float x, float sidechainSample, bool useSidechain) const noexcept;
-    float followEnvelope(float detector) noexcept;
+    // The detector's and the gain's recursions; their state is passed in, so that a run can keep
+    // it in locals.
+    float followEnvelope(float detector, OnePole& filter, float& level) const noexcept;
     float levelOverThresholdDb(float level) const noexcept;
-    float smoothGainReduction(float over) noexcept;
+    float smoothGainReduction(float over, float& reductionDb) const noexcept;
     void processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                     bool useSidechain) noexcept;
 
