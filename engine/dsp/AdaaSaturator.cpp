@@ -1,5 +1,6 @@
 #include "dsp/AdaaSaturator.h"
 
+#include "dsp/Avx2Clone.h"
 #include "dsp/FastMath.h"
 
 #include <cmath>
@@ -92,6 +93,7 @@ void AdaaSaturator::processBlock(float* x, std::size_t count, float newDrive, fl
 
 // F is a pure function of its input and the shape, so F(previousInput) recomputed equals the cached
 // value, and each sample's result is the one process() gives.
+OSTREL_AVX2_CLONE
 void AdaaSaturator::processRun(float* x, std::size_t count) noexcept
 {
     float input[kRun + 1]; // input[0] is the previous input, input[k + 1] is x[k]

@@ -1,5 +1,6 @@
 #include "dsp/AnalogCompressor.h"
 
+#include "dsp/Avx2Clone.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 
@@ -146,6 +147,7 @@ void AnalogCompressor::processBlock(const float* in, float* out, std::size_t cou
     }
 }
 
+OSTREL_AVX2_CLONE
 void AnalogCompressor::processRun(const float* in, float* out, std::size_t count, float sidechainSample,
                                   bool useSidechain) noexcept
 {

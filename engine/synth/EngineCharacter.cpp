@@ -2,6 +2,7 @@
 // "Translation" harmonics, then the base-rate tone stage (low band, presence, knock).
 #include "synth/Engine.h"
 
+#include "dsp/Avx2Clone.h"
 #include "dsp/FastMath.h"
 
 #include <array>
@@ -32,6 +33,7 @@ float Engine::processCharacter(float x) noexcept
 // Stage by stage over the whole run: every stage keeps its own state and sees its input in the
 // same order, so this gives the values of one sample after another, while the independent work
 // of neighbouring samples overlaps.
+OSTREL_AVX2_CLONE
 void Engine::processCharacterRun(const float* in, float* out, std::uint32_t count, const float* keys) noexcept
 {
     constexpr std::size_t kMaxHighRate = kMaxRunLength * PolyphaseOversampler::kMaxFactor;

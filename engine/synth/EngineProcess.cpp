@@ -2,6 +2,7 @@
 // output stage and the phase-aligned stems.
 #include "synth/Engine.h"
 
+#include "dsp/Avx2Clone.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 
@@ -103,6 +104,7 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
     finishRun(buses);
 }
 
+OSTREL_AVX2_CLONE
 void Engine::finishRun(const OutputBuses& buses) noexcept
 {
     const std::uint32_t count = run.count;
