@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ostrel
 {
@@ -21,6 +22,16 @@ namespace ostrel
 // units in the last place below |z| = 1 and four above, where the library tanh's closed form has six.
 // The exact build keeps Horner's order and the library tanh, the reference the null test compares
 // with (LangevinTest measures both builds).
+
+// L(z) - m as a fraction with a positive denominator. A caller that divides by an affine function of
+// the difference anyway (the tape's hysteresis step) can then fold the fraction's denominator into
+// its own division instead of waiting for a second one. The exact build's denominator is always 1.
+struct LangevinDistance
+{
+    float numerator;
+    float denominator;
+};
+
 #if defined(GRAVLOX_EXACT_MATH)
 
 inline float langevin(float z) noexcept
@@ -41,48 +52,105 @@ inline float langevin(float z) noexcept
     return 1.0f / std::tanh(z) - 1.0f / z;
 }
 
+inline LangevinDistance langevinDistance(float z, float m) noexcept
+{
+    return {langevin(z) - m, 1.0f};
+}
+
 #else
 
-inline float langevin(float z) noexcept
+namespace langevin_detail
+{
+
+// z/3 + z^3 R(z^2) for |z| < 1 as its two parts: the leading term, rounded once, and the rest (at
+// most 1/15 of the result), by Estrin's scheme.
+struct SeriesParts
+{
+    float leading;
+    float rest;
+};
+
+inline SeriesParts series(float z) noexcept
+{
+    const float z2 = z * z;
+    const float z4 = z2 * z2;
+    const float z8 = z4 * z4;
+    const float r01 = -1.0f / 45.0f + (2.0f / 945.0f) * z2;
+    const float r23 = -1.0f / 4725.0f + (2.0f / 93555.0f) * z2;
+    const float r45 = -1382.0f / 638512875.0f + (4.0f / 18243225.0f) * z2;
+    const float r6 = -3617.0f / 162820783125.0f;
+    const float r = (r01 + r23 * z4) + (r45 + r6 * z4) * z8;
+    return {z * (1.0f / 3.0f), (z * z2) * r};
+}
+
+// e^(2a) = 2^k p for 1 <= a <= 9.5 (p NaN for NaN): e^(2a) = 2^y, y = k + f with k an integer and
+// |f| <= 1/2, p = 2^f = e^(f ln 2) by its Taylor series to f^7 (truncation below 6e-9 relative) in
+// Estrin's scheme. The integer k is read from the rounding sum's bits, so no conversion is needed.
+struct DoubleExponential
+{
+    float p;
+    float powerOfTwo;        // 2^k
+    float inversePowerOfTwo; // 2^-k
+};
+
+inline DoubleExponential doubleExponential(float a) noexcept
 {
     using namespace fast_math_detail;
-    if (std::fabs(z) < 1.0f)
-    {
-        // z/3 + z^3 R(z^2): the leading term rounded once, the rest (at most 1/15 of the result)
-        // by Estrin's scheme.
-        const float z2 = z * z;
-        const float z4 = z2 * z2;
-        const float z8 = z4 * z4;
-        const float r01 = -1.0f / 45.0f + (2.0f / 945.0f) * z2;
-        const float r23 = -1.0f / 4725.0f + (2.0f / 93555.0f) * z2;
-        const float r45 = -1382.0f / 638512875.0f + (4.0f / 18243225.0f) * z2;
-        const float r6 = -3617.0f / 162820783125.0f;
-        const float r = (r01 + r23 * z4) + (r45 + r6 * z4) * z8;
-        return z * (1.0f / 3.0f) + (z * z2) * r;
-    }
-    // 1 - 1/a + 2 / (e^(2a) - 1), a = |z|, sign restored. Beyond a = 9.5 the last term (below 1.2e-8)
-    // is less than half a unit in the last place of the result and left out.
-    const float a = std::fabs(z);
-    const float oneMinusReciprocal = 1.0f - 1.0f / a;
-    if (a > 9.5f)
-        return std::copysign(oneMinusReciprocal, z);
-    // e^(2a) = 2^y, y = k + f with k an integer and |f| <= 1/2. The integer k is read from the
-    // rounding sum's bits, so no conversion is needed (and NaN passes through as NaN).
     constexpr float kShift = 12582912.0f; // 1.5 * 2^23
     const float y = a * 2.88539008f;      // 2 / ln 2
     const float shifted = y + kShift;
     const float f = y - (shifted - kShift);
     const std::uint32_t k = floatToBits(shifted) - floatToBits(kShift);
-    const float scale = bitsToFloat((k + 127u) << 23);
-    // 2^f = e^(f ln 2): Taylor series to f^7 (truncation below 6e-9 relative), by Estrin's scheme.
     const float f2 = f * f;
     const float f4 = f2 * f2;
     const float p01 = 1.0f + 0.693147182f * f;
     const float p23 = 0.240226507f + 0.0555041087f * f;
     const float p45 = 0.00961812911f + 0.00133335581f * f;
     const float p67 = 1.54035304e-4f + 1.52527338e-5f * f;
-    const float power = ((p01 + p23 * f2) + (p45 + p67 * f2) * f4) * scale;
-    return std::copysign(oneMinusReciprocal + 2.0f / (power - 1.0f), z);
+    return {(p01 + p23 * f2) + (p45 + p67 * f2) * f4, bitsToFloat((127u + k) << 23),
+            bitsToFloat((127u - k) << 23)};
+}
+
+// From |z| = 1 up: 1 - 1/a + 2 / (e^(2a) - 1), a = |z|, sign restored. Beyond a = 9.5 the last term
+// (below 1.2e-8) is less than half a unit in the last place of the result and left out.
+constexpr float kExponentialTermEnd = 9.5f;
+
+} // namespace langevin_detail
+
+inline float langevin(float z) noexcept
+{
+    using namespace langevin_detail;
+    if (std::fabs(z) < 1.0f)
+    {
+        const SeriesParts parts = series(z);
+        return parts.leading + parts.rest;
+    }
+    const float a = std::fabs(z);
+    const float oneMinusReciprocal = 1.0f - 1.0f / a;
+    if (a > kExponentialTermEnd)
+        return std::copysign(oneMinusReciprocal, z);
+    const DoubleExponential e = doubleExponential(a);
+    return std::copysign(oneMinusReciprocal + 2.0f / (e.p * e.powerOfTwo - 1.0f), z);
+}
+
+// With the exponential term, L(z) - m = (c (e^(2a) - 1) + 2 s) / (e^(2a) - 1), s the sign of z and
+// c = s (1 - 1/a) - m; numerator and denominator are both divided by 2^k (exactly), so that neither
+// waits for the product 2^k p: c p + (2 s - c) 2^-k over p - 2^-k. Elsewhere the denominator is 1.
+// In either form m is subtracted before the last addition, one operation earlier than in L(z) - m.
+inline LangevinDistance langevinDistance(float z, float m) noexcept
+{
+    using namespace langevin_detail;
+    if (std::fabs(z) < 1.0f)
+    {
+        const SeriesParts parts = series(z);
+        return {(parts.leading - m) + parts.rest, 1.0f};
+    }
+    const float a = std::fabs(z);
+    const float c = std::copysign(1.0f - 1.0f / a, z) - m;
+    if (a > kExponentialTermEnd)
+        return {c, 1.0f};
+    const DoubleExponential e = doubleExponential(a);
+    return {c * e.p + (std::copysign(2.0f, z) - c) * e.inversePowerOfTwo, e.p - e.inversePowerOfTwo};
 }
 
 #endif

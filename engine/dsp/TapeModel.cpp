@@ -99,12 +99,16 @@ float TapeModel::process(float x) noexcept
 
     const float shape = 0.22f + 0.08f * age;
 #if defined(GRAVLOX_EXACT_MATH)
-    const float anhysteretic = langevin((field + 0.045f * magnetization) / shape);
+    const float z = (field + 0.045f * magnetization) / shape;
 #else
     // The shape only depends on the settings: multiplying by its reciprocal takes the division off the
     // recursion (field / shape is computed beside it), at a few units in the last place of the argument.
-    const float anhysteretic = langevin(field * (1.0f / shape) + (0.045f / shape) * magnetization);
+    const float z = field * (1.0f / shape) + (0.045f / shape) * magnetization;
 #endif
+    // distance = Man - M = n / q with q > 0, Man = L(z) the anhysteretic magnetization.
+    const LangevinDistance distance = langevinDistance(z, magnetization);
+    const float n = distance.numerator;
+    const float q = distance.denominator;
 
     // The magnetization moves towards the anhysteretic curve by an amount proportional to |dH|.
     // Jiles-Atherton's (Man - M) dH / (k dir - alpha (Man - M)) equals
@@ -112,17 +116,16 @@ float TapeModel::process(float x) noexcept
     // denominator keeps its sign right on falling fields too. (Flooring k dir - alpha (Man - M)
     // itself would turn every falling field into a runaway towards -1.25.) Rising fields are
     // unchanged by the rewrite.
+    // dir (k dir - alpha (Man - M)) is k - (alpha dir) (Man - M) (a factor of +-1 is exact and rounding
+    // is symmetric in sign), and with Man - M = n / q the quotient (Man - M) / max(that, 0.02) is
+    // n / max(k q - (alpha dir) n, 0.02 q): one division on the recursion instead of two.
     const float direction = fieldStep >= 0.0f ? 1.0f : -1.0f;
     const float pinning = 0.12f + 0.16f * age;
-    const float distance = anhysteretic - magnetization;
-    // direction (pinning direction - 0.045 distance) in one multiplication less on the recursion: a
-    // factor of +-1 is exact and rounding is symmetric in sign, so this is the same value bit for bit.
-    const float denominator = pinning - (0.045f * direction) * distance;
+    const float denominator = atLeast(pinning * q - (0.045f * direction) * n, 0.02f * q);
     const float reversible = (1.0f - age) * 0.18f + 0.18f;
 
     const float step =
-        ((1.0f - reversible) * distance / atLeast(denominator, 0.02f) + reversible * distance) *
-        std::fabs(fieldStep);
+        ((1.0f - reversible) * n / denominator + reversible * n / q) * std::fabs(fieldStep);
     magnetization = bounded(magnetization + bounded(step, 0.08f, 0.0f), 1.25f, 0.0f);
     previousField = field;
 

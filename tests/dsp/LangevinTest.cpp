@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 // This file is also built against the exact-maths form (GRAVLOX_EXACT_MATH), as its own suite.
@@ -109,6 +111,49 @@ TEST(LANGEVIN_SUITE, MatchesLongDoubleOverTheWorkingRange)
     }
     EXPECT_LE(worstSeries, allowedUnits(0.5f)) << "at z = " << worstSeriesAt;
     EXPECT_LE(worstClosed, allowedUnits(2.0f)) << "at z = " << worstClosedAt;
+}
+
+// langevinDistance(z, m) stands for L(z) - m: within the Langevin function's own bounds, in units of
+// the last place of the largest of L(z), m and the difference, over both forms and magnetizations
+// across the tape's range, the anhysteretic value itself included (full cancellation).
+TEST(LANGEVIN_SUITE, DistanceMatchesLongDouble)
+{
+    double worstSeries = 0.0;
+    double worstClosed = 0.0;
+    float worstSeriesAt = 0.0f;
+    float worstClosedAt = 0.0f;
+    for (float magnitude = 1e-6f; magnitude < 60.0f;)
+    {
+        for (const float z : {magnitude, -magnitude})
+        {
+            const long double reference = referenceLangevin(z);
+            for (const float m : {-1.25f, -0.4f, 0.0f, 0.3f, 1.25f, static_cast<float>(reference)})
+            {
+                const ostrel::LangevinDistance distance = ostrel::langevinDistance(z, m);
+                ASSERT_GT(distance.denominator, 0.0f) << "z = " << z << ", m = " << m;
+                const long double exact = reference - m;
+                const long double value =
+                    static_cast<long double>(distance.numerator) / distance.denominator;
+                const float largest = static_cast<float>(
+                    std::max({std::fabs(reference), std::fabs(static_cast<long double>(m)), std::fabs(exact)}));
+                const float unit = std::nextafter(largest, std::numeric_limits<float>::infinity()) - largest;
+                const double error = static_cast<double>(std::fabs(value - exact) / unit);
+                double& worst = magnitude < 1.0f ? worstSeries : worstClosed;
+                float& worstAt = magnitude < 1.0f ? worstSeriesAt : worstClosedAt;
+                if (error > worst)
+                {
+                    worst = error;
+                    worstAt = z;
+                }
+            }
+        }
+        for (int step = 0; step < 256; ++step)
+            magnitude = std::nextafter(magnitude, 60.0f);
+    }
+    EXPECT_LE(worstSeries, allowedUnits(0.5f)) << "at z = " << worstSeriesAt;
+    EXPECT_LE(worstClosed, allowedUnits(2.0f)) << "at z = " << worstClosedAt;
+    std::printf("[ measured ] worst %.2f units below |z| = 1 (at %g), %.2f from 1 (at %g)\n", worstSeries,
+                static_cast<double>(worstSeriesAt), worstClosed, static_cast<double>(worstClosedAt));
 }
 
 } // namespace
