@@ -11,10 +11,10 @@
 // reassociated without -ffast-math. The engine's tests compare the clones' results with per-sample
 // code, and the golden renders with stored hashes.
 //
-// Only the run functions whose loops gained from it carry it (measured: the saturator, compressor
-// and character-chain runs and the engine's output stage); the oversampler's, limiter's and true-peak
-// estimator's loops ran no faster. Elsewhere (other architectures and compilers, a build that
-// targets AVX2 already, or one with GRAVLOX_NO_AVX2_CLONES defined, to compare) it is empty.
+// Only the run functions whose loops gained from it carry it (measured: the saturator, compressor,
+// character-chain and voice runs and the engine's output stage); the oversampler's, limiter's and
+// true-peak estimator's loops ran no faster. Elsewhere (other architectures and compilers, a build
+// that targets AVX2 already, or one with GRAVLOX_NO_AVX2_CLONES defined, to compare) it is empty.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__) && !defined(GRAVLOX_NO_AVX2_CLONES)
 #define OSTREL_AVX2_CLONE [[gnu::target_clones("avx2", "default")]]
 #else

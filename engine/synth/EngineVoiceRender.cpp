@@ -3,6 +3,7 @@
 #include "synth/CurveEvaluation.h"
 #include "synth/Engine.h"
 
+#include "dsp/Avx2Clone.h"
 #include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 
@@ -67,6 +68,7 @@ Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
 // recursion here runs over the whole run in sample order on local copies of its state, and the
 // costly functions of all samples are evaluated between them, where they overlap: every value is
 // the one the sample-by-sample order gives.
+OSTREL_AVX2_CLONE
 std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOutput* out) noexcept
 {
     static_assert(kMaxRunLength <= 64, "phase resets are one bit per sample of a run");
