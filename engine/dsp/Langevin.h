@@ -83,12 +83,16 @@ inline SeriesParts series(float z) noexcept
     return {z * (1.0f / 3.0f), (z * z2) * r};
 }
 
-// e^(2a) = 2^k p for 1 <= a <= 9.5 (p NaN for NaN): e^(2a) = 2^y, y = k + f with k an integer and
-// |f| <= 1/2, p = 2^f = e^(f ln 2) by its Taylor series to f^7 (truncation below 6e-9 relative) in
-// Estrin's scheme. The integer k is read from the rounding sum's bits, so no conversion is needed.
+// e^(2a) = 2^k (low + high f^4) for 1 <= a <= 9.5 (NaN for NaN): e^(2a) = 2^y, y = k + f with k an
+// integer and |f| <= 1/2, 2^f = e^(f ln 2) by its Taylor series to f^7 (truncation below 6e-9
+// relative) in Estrin's scheme, its last step left to the caller so that a product with either half
+// can start before the sum. The integer k is read from the rounding sum's bits, so no conversion is
+// needed.
 struct DoubleExponential
 {
-    float p;
+    float low; // to f^3
+    float high;
+    float f4;
     float powerOfTwo;        // 2^k
     float inversePowerOfTwo; // 2^-k
 };
@@ -102,12 +106,11 @@ inline DoubleExponential doubleExponential(float a) noexcept
     const float f = y - (shifted - kShift);
     const std::uint32_t k = floatToBits(shifted) - floatToBits(kShift);
     const float f2 = f * f;
-    const float f4 = f2 * f2;
     const float p01 = 1.0f + 0.693147182f * f;
     const float p23 = 0.240226507f + 0.0555041087f * f;
     const float p45 = 0.00961812911f + 0.00133335581f * f;
     const float p67 = 1.54035304e-4f + 1.52527338e-5f * f;
-    return {(p01 + p23 * f2) + (p45 + p67 * f2) * f4, bitsToFloat((127u + k) << 23),
+    return {p01 + p23 * f2, p45 + p67 * f2, f2 * f2, bitsToFloat((127u + k) << 23),
             bitsToFloat((127u - k) << 23)};
 }
 
@@ -130,12 +133,16 @@ inline float langevin(float z) noexcept
     if (a > kExponentialTermEnd)
         return std::copysign(oneMinusReciprocal, z);
     const DoubleExponential e = doubleExponential(a);
-    return std::copysign(oneMinusReciprocal + 2.0f / (e.p * e.powerOfTwo - 1.0f), z);
+    const float exponential = (e.low + e.high * e.f4) * e.powerOfTwo;
+    return std::copysign(oneMinusReciprocal + 2.0f / (exponential - 1.0f), z);
 }
 
 // With the exponential term, L(z) - m = (c (e^(2a) - 1) + 2 s) / (e^(2a) - 1), s the sign of z and
-// c = s (1 - 1/a) - m; numerator and denominator are both divided by 2^k (exactly), so that neither
-// waits for the product 2^k p: c p + (2 s - c) 2^-k over p - 2^-k. Elsewhere the denominator is 1.
+// c = s (1 - 1/a) - m. Numerator and denominator are both divided by 2^k (exactly), and the products
+// with e^(2a) 2^-k = low + high f^4 are distributed over its two halves, so that the fraction waits for
+// one multiplication and one addition after the polynomial's halves (instead of the polynomial's last
+// addition and then the product):
+// (c low + (2 s - c) 2^-k) + (c high) f^4 over (low - 2^-k) + high f^4. Elsewhere the denominator is 1.
 // In either form m is subtracted before the last addition, one operation earlier than in L(z) - m.
 inline LangevinDistance langevinDistance(float z, float m) noexcept
 {
@@ -150,7 +157,8 @@ inline LangevinDistance langevinDistance(float z, float m) noexcept
     if (a > kExponentialTermEnd)
         return {c, 1.0f};
     const DoubleExponential e = doubleExponential(a);
-    return {c * e.p + (std::copysign(2.0f, z) - c) * e.inversePowerOfTwo, e.p - e.inversePowerOfTwo};
+    return {(c * e.low + (std::copysign(2.0f, z) - c) * e.inversePowerOfTwo) + (c * e.high) * e.f4,
+            (e.low - e.inversePowerOfTwo) + e.high * e.f4};
 }
 
 #endif

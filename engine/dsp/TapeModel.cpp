@@ -124,8 +124,13 @@ float TapeModel::process(float x) noexcept
     const float denominator = atLeast(pinning * q - (0.045f * direction) * n, 0.02f * q);
     const float reversible = (1.0f - age) * 0.18f + 0.18f;
 
-    const float step =
-        ((1.0f - reversible) * n / denominator + reversible * n / q) * std::fabs(fieldStep);
+#if defined(GRAVLOX_EXACT_MATH)
+    const float step = ((1.0f - reversible) * n / denominator + reversible * n / q) * std::fabs(fieldStep);
+#else
+    // |dH| joins the weights beside the recursion instead of multiplying the sum on it.
+    const float stepSize = std::fabs(fieldStep);
+    const float step = ((1.0f - reversible) * stepSize) * n / denominator + (reversible * stepSize) * n / q;
+#endif
     magnetization = bounded(magnetization + bounded(step, 0.08f, 0.0f), 1.25f, 0.0f);
     previousField = field;
 

@@ -27,7 +27,8 @@ long double referenceLangevin(long double z)
     if (std::fabs(z) < 0.05L)
     {
         const long double z2 = z * z;
-        return z * (1.0L / 3 + z2 * (-1.0L / 45 + z2 * (2.0L / 945 + z2 * (-1.0L / 4725 + z2 * (2.0L / 93555)))));
+        return z *
+               (1.0L / 3 + z2 * (-1.0L / 45 + z2 * (2.0L / 945 + z2 * (-1.0L / 4725 + z2 * (2.0L / 93555)))));
     }
     return 1.0L / std::tanh(z) - 1.0L / z;
 }
@@ -75,8 +76,8 @@ TEST(LANGEVIN_SUITE, MatchesLongDoubleAtTheEdgesOfEachForm)
         std::nextafter(1.0f, 0.0f), // last z of the series
         1.0f,                       // first z of the closed form
         1.5f,
-        9.1f,   // tanh reaches 1 in float about here
-        9.5f,   // the fast form's last z with the exponential term
+        9.1f, // tanh reaches 1 in float about here
+        9.5f, // the fast form's last z with the exponential term
         std::nextafter(9.5f, 10.0f),
         100.0f,
         1e30f,
@@ -132,10 +133,9 @@ TEST(LANGEVIN_SUITE, DistanceMatchesLongDouble)
                 const ostrel::LangevinDistance distance = ostrel::langevinDistance(z, m);
                 ASSERT_GT(distance.denominator, 0.0f) << "z = " << z << ", m = " << m;
                 const long double exact = reference - m;
-                const long double value =
-                    static_cast<long double>(distance.numerator) / distance.denominator;
-                const float largest = static_cast<float>(
-                    std::max({std::fabs(reference), std::fabs(static_cast<long double>(m)), std::fabs(exact)}));
+                const long double value = static_cast<long double>(distance.numerator) / distance.denominator;
+                const float largest = static_cast<float>(std::max(
+                    {std::fabs(reference), std::fabs(static_cast<long double>(m)), std::fabs(exact)}));
                 const float unit = std::nextafter(largest, std::numeric_limits<float>::infinity()) - largest;
                 const double error = static_cast<double>(std::fabs(value - exact) / unit);
                 double& worst = magnitude < 1.0f ? worstSeries : worstClosed;
