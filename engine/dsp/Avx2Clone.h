@@ -13,9 +13,22 @@
 //
 // Only the run functions whose loops gained from it carry it (measured: the saturator, compressor,
 // character-chain and voice runs and the engine's output stage); the oversampler's, limiter's and
-// true-peak estimator's loops ran no faster. Elsewhere (other architectures and compilers, a build
-// that targets AVX2 already, or one with GRAVLOX_NO_AVX2_CLONES defined, to compare) it is empty.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__) && !defined(GRAVLOX_NO_AVX2_CLONES)
+// true-peak estimator's loops ran no faster.
+//
+// It is empty elsewhere: other architectures and compilers; a build that targets AVX2 already; a
+// ThreadSanitizer build, whose instrumented resolver calls into the sanitizer's runtime while the
+// loader is still relocating and crashes the program before main (GCC 12); and a build with
+// GRAVLOX_NO_AVX2_CLONES defined, to compare.
+#if defined(__SANITIZE_THREAD__)
+#define OSTREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__) && !defined(OSTREL_THREAD_SANITIZER) &&   \
+    !defined(GRAVLOX_NO_AVX2_CLONES)
 #define OSTREL_AVX2_CLONE [[gnu::target_clones("avx2", "default")]]
 #else
 #define OSTREL_AVX2_CLONE
