@@ -101,9 +101,15 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     std::array<float, kMaxRunLength> keyed;
     evaluateCurveRun(patch.pitchCurve, curveTime.data(), count, 0.0f, raw.data());
     evaluateCurveRun(patch.pitchCurve, curveTime.data(), count, keytrackOffset, keyed.data());
-    std::array<float, kMaxRunLength> targetFrequency;
+    std::array<float, kMaxRunLength> note;
     for (std::uint32_t r = 0; r < count; ++r)
-        targetFrequency[r] = midiNoteToHz((pitchCurveDepth * raw[r] + (keyed[r] - raw[r])) + base);
+        note[r] = (pitchCurveDepth * raw[r] + (keyed[r] - raw[r])) + base;
+    // The note holds still after the curve's last point: its frequency is only worked out anew
+    // where it moves.
+    std::array<float, kMaxRunLength> targetFrequency;
+    targetFrequency[0] = midiNoteToHz(note[0]);
+    for (std::uint32_t r = 1; r < count; ++r)
+        targetFrequency[r] = note[r] == note[r - 1] ? targetFrequency[r - 1] : midiNoteToHz(note[r]);
 
     // Envelope: the amplitude curve above the sustain floor, the release, velocity and accent.
     std::array<float, kMaxRunLength> level;
