@@ -126,7 +126,7 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
             releaseTime[r + 1] = releaseTime[r] + dt;
         const float releaseTimeConstant = s.releaseTimeConstant;
         for (std::uint32_t r = 0; r < count; ++r)
-            level[r] *= std::exp(-releaseTime[r] / releaseTimeConstant);
+            level[r] *= fastExp(-releaseTime[r] / releaseTimeConstant);
     }
     const float levelGain = velocityGain * accentGain;
     for (std::uint32_t r = 0; r < count; ++r)
@@ -255,7 +255,7 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     }
     const float drive = accentGain * 0.4f + 1.0f;
     for (std::uint32_t r = 0; r < rendered; ++r)
-        shaped[r] = std::tanh((shaped[r] * 7.0f + 0.3f * body[r]) * drive);
+        shaped[r] = fastTanh((shaped[r] * 7.0f + 0.3f * body[r]) * drive);
 
     std::array<float, kMaxRunLength> classic;
     {
@@ -298,7 +298,7 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     }
     std::array<float, kMaxRunLength> noise;
     for (std::uint32_t r = 0; r < rendered; ++r)
-        noise[r] = std::exp(-95.0f * time[r]) * uniform[r];
+        noise[r] = fastExp(-95.0f * time[r]) * uniform[r];
     {
         OnePole noiseFilter = voice.noiseFilter;
         for (std::uint32_t r = 0; r < rendered; ++r)
