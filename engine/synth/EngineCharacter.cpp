@@ -64,14 +64,20 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
         u[k] = finiteOrZero(fastTanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
     oversampler.decimateBlock(u.data(), count, out);
 
+    // On local copies the filters' states stay in registers: stores to `out` could change the
+    // members as far as the compiler knows.
+    StateVariableResonator knock = knockResonator;
+    OnePole presence = presenceFilter;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const float y = finiteOrZero(out[i]);
         // The knock follows Tune and the omni bend (set in refreshDerivedSettings), not the played note.
-        const float knock = knockResonator.process(y);
-        const float low = presenceFilter.process(y);
-        out[i] = (s.lowGain * low + s.presenceGain * y) + knock * s.knockLevel * kKnockShare;
+        const float band = knock.process(y);
+        const float low = presence.process(y);
+        out[i] = (s.lowGain * low + s.presenceGain * y) + band * s.knockLevel * kKnockShare;
     }
+    knockResonator = knock;
+    presenceFilter = presence;
 }
 
 } // namespace ostrel

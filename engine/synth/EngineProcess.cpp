@@ -161,24 +161,31 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
     characterLimiter.processBlock(run.character.data(), characterStem.data(), count);
     transientLimiter.processBlock(run.transientPath.data(), transientStem.data(), count);
 
+    // The state this loop carries is kept in locals: stores to the host's buffers could change the
+    // members as far as the compiler knows.
+    DcBlocker characterBlocker = characterDcBlocker;
+    std::uint32_t silent = silentSamples;
+    const std::uint32_t start = run.start;
     for (std::uint32_t r = 0; r < count; ++r)
     {
-        const std::uint32_t i = run.start + r;
+        const std::uint32_t i = start + r;
         const float y = std::isfinite(main[r]) ? main[r] : 0.0f;
         buses.main.left[i] = y;
         buses.main.right[i] = y;
 
-        characterStem[r] = characterDcBlocker.process(characterStem[r]);
+        characterStem[r] = characterBlocker.process(characterStem[r]);
         writeSample(buses.cleanSub, i, subStem[r]);
         writeSample(buses.character, i, characterStem[r]);
         writeSample(buses.transient, i, transientStem[r]);
 
         const bool loud = isLoud(y) || isLoud(subStem[r]) || isLoud(characterStem[r]) || isLoud(transientStem[r]);
         if (loud || run.voiceActive[r])
-            silentSamples = 0;
-        else if (silentSamples < std::numeric_limits<std::uint32_t>::max())
-            ++silentSamples;
+            silent = 0;
+        else if (silent < std::numeric_limits<std::uint32_t>::max())
+            ++silent;
     }
+    characterDcBlocker = characterBlocker;
+    silentSamples = silent;
 }
 
 std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
