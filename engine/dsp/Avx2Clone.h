@@ -9,7 +9,8 @@
 // does, whatever the vector's width; the engine is compiled with -ffp-contract=off, so no multiply
 // and add is fused (the clone enables AVX2 only, not FMA, besides); and no floating-point reduction is
 // reassociated without -ffast-math. The engine's tests compare the clones' results with per-sample
-// code, and the golden renders with stored hashes.
+// code, and the golden renders with stored hashes. To run the baseline bodies on a machine with AVX2,
+// run a test binary under `qemu-x86_64 -cpu Nehalem` (glibc's tunables do not reach GCC's CPU check).
 //
 // Only the run functions whose loops gained from it carry it (measured: the saturator, compressor,
 // character-chain and voice runs and the engine's output stage); the oversampler's, limiter's and
