@@ -199,15 +199,14 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     const float fundamentalShare = s.fundamentalShare;
     const float subLevel = s.subLevel;
     std::array<float, kMaxRunLength> body;
-    // The fundamental stays the library's sine: asin is steep near +-1, where it would magnify an
-    // approximation's last bits into the triangle's peaks.
+    // asin is steep near +-1, where it would magnify an approximate fundamental's last bits into the
+    // triangle's peaks: the fundamental is the correctly rounded sine.
     std::array<float, kMaxRunLength> fundamental;
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        fundamental[r] = fastSinRounded(phase[r]);
     std::array<float, kMaxRunLength> triangle;
     for (std::uint32_t r = 0; r < rendered; ++r)
-    {
-        fundamental[r] = std::sin(phase[r]);
-        triangle[r] = std::asin(fundamental[r]) * 0.63661975f; // 2 / pi
-    }
+        triangle[r] = fastAsin(fundamental[r]) * 0.63661975f; // 2 / pi
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
         const float s1 = fundamental[r];

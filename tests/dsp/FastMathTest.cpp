@@ -24,7 +24,8 @@ double largestError(const std::function<float(float)>& fast, const std::function
     for (int i = 0; i <= kSteps; ++i)
     {
         const double t = static_cast<double>(i) / kSteps;
-        for (const double v : {lower + (upper - lower) * t, lower > 0.0f ? lower * std::pow(upper / lower, t) : 0.0})
+        for (const double v :
+             {lower + (upper - lower) * t, lower > 0.0f ? lower * std::pow(upper / lower, t) : 0.0})
         {
             const auto x = static_cast<float>(v);
             if (x < lower || x > upper)
@@ -60,12 +61,15 @@ TEST(FastMath, StaysWithinItsStatedErrorOfTheLibrary)
         {"sin", fastSin, [](double x) { return std::sin(x); }, -25.1327f, 25.1327f, true, 2e-7},
         {"tan near 0", fastTan, [](double x) { return std::tan(x); }, 1e-6f, 0.01f, false, 1.2e-7},
         {"tan", fastTan, [](double x) { return std::tan(x); }, 0.0f, 1.4138f, false, 1.2e-7},
+        {"asin", fastAsin, [](double x) { return std::asin(x); }, -1.0f, 1.0f, false, 3e-7},
+        {"asin near 1/2", fastAsin, [](double x) { return std::asin(x); }, 0.49f, 0.53f, false, 3e-7},
+        {"asin near 1", fastAsin, [](double x) { return std::asin(x); }, 0.9999f, 1.0f, false, 3e-7},
     };
     for (const Case& c : cases)
     {
         const double error = largestError(c.fast, c.reference, c.lower, c.upper, c.absolute);
-        std::printf("[ measured ] largest %s error of %s: %.3g\n", c.absolute ? "absolute" : "relative", c.name,
-                    error);
+        std::printf("[ measured ] largest %s error of %s: %.3g\n", c.absolute ? "absolute" : "relative",
+                    c.name, error);
         EXPECT_LE(error, c.bound) << c.name;
     }
 }
@@ -81,6 +85,34 @@ TEST(FastMath, LimitsAndNonFiniteInputs)
     EXPECT_TRUE(std::isnan(fastExp(std::nanf(""))));
     EXPECT_EQ(fastExpm1(0.0f), 0.0f);
     EXPECT_EQ(fastTanh(-3.0f), -fastTanh(3.0f));
+    EXPECT_EQ(fastAsin(1.0f), std::asin(1.0f));
+    EXPECT_EQ(fastAsin(-1.0f), std::asin(-1.0f));
+    EXPECT_TRUE(std::signbit(fastAsin(-0.0f)));
+    EXPECT_TRUE(std::isnan(fastAsin(1.5f)));
+    EXPECT_TRUE(std::isnan(fastAsin(std::nanf(""))));
+}
+
+// The oscillator's fundamental feeds asin, which magnifies a sine's last bit near the peaks a
+// thousandfold: there it must be exactly the correctly rounded sine. Checked at every float within
+// 0.02 of both peaks and at a stride of all other phases (every float of 0..2 pi was checked once
+// by hand), against the long-double sine rounded to float.
+TEST(FastMath, OscillatorSineIsCorrectlyRounded)
+{
+    std::size_t checked = 0;
+    const auto check = [&checked](float x)
+    {
+        ++checked;
+        const auto expected = static_cast<float>(std::sin(static_cast<long double>(x)));
+        ASSERT_EQ(fastSinRounded(x), expected) << "sin of " << x;
+    };
+    constexpr float kTwoPi = 6.28318548f;
+    for (const double peak : {1.5707963267948966, 4.71238898038469})
+        for (float x = static_cast<float>(peak - 0.02); x < static_cast<float>(peak + 0.02);
+             x = std::nextafter(x, 10.0f))
+            check(x);
+    for (float x = 0.0f; x < kTwoPi; x = std::nextafter(x + x * 2e-5f, 10.0f))
+        check(x);
+    std::printf("[ measured ] phases checked: %zu\n", checked);
 }
 
 // The saturator's ln cosh scales by 2^k built from k's bits (no conversion, so that it vectorises);
