@@ -46,13 +46,27 @@ inline float atLeast(float value, float lower) noexcept
     return value > lower ? value : lower;
 }
 
-// 64-bit xorshift step; returns a uniform value in -1..1.
-inline float xorshiftNoise(std::uint64_t& state) noexcept
+// 64-bit xorshift step.
+inline std::uint64_t xorshiftNext(std::uint64_t state) noexcept
 {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
-    return static_cast<float>(state >> 32) * 0x1p-31f - 1.0f;
+    return state;
+}
+
+// The uniform value in -1..1 of a xorshift state (its upper half, which a float holds as exactly
+// as the 64-bit state shifted down).
+inline float xorshiftUniform(std::uint64_t state) noexcept
+{
+    return static_cast<float>(static_cast<std::uint32_t>(state >> 32)) * 0x1p-31f - 1.0f;
+}
+
+// 64-bit xorshift step; returns a uniform value in -1..1.
+inline float xorshiftNoise(std::uint64_t& state) noexcept
+{
+    state = xorshiftNext(state);
+    return xorshiftUniform(state);
 }
 
 } // namespace ostrel

@@ -111,10 +111,11 @@ inline void evaluateCurveRun(const Curve& curve, const float* t, std::uint32_t c
             std::fill(values + r, values + count, countedValue(points[pointCount - 1], keytrackOffset));
             return;
         }
+        // The times on this segment are a run from r on; counted without a branch per time.
         const float endTime = points[j].time;
         std::uint32_t end = r + 1;
-        while (end < count && t[end] <= endTime)
-            ++end;
+        for (std::uint32_t k = r + 1; k < count; ++k)
+            end += t[k] <= endTime ? 1u : 0u;
         const SegmentShape shape(points[j - 1], points[j]);
         const float y0 = countedValue(points[j - 1], keytrackOffset);
         const float y1 = countedValue(points[j], keytrackOffset);

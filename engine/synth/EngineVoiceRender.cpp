@@ -107,9 +107,19 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     // The note holds still after the curve's last point: its frequency is only worked out anew
     // where it moves.
     std::array<float, kMaxRunLength> targetFrequency;
-    targetFrequency[0] = midiNoteToHz(note[0]);
+    std::uint32_t moves = 0;
     for (std::uint32_t r = 1; r < count; ++r)
-        targetFrequency[r] = note[r] == note[r - 1] ? targetFrequency[r - 1] : midiNoteToHz(note[r]);
+        moves += note[r] == note[0] ? 0u : 1u;
+    if (moves == 0)
+    {
+        std::fill_n(targetFrequency.begin(), count, midiNoteToHz(note[0]));
+    }
+    else
+    {
+        targetFrequency[0] = midiNoteToHz(note[0]);
+        for (std::uint32_t r = 1; r < count; ++r)
+            targetFrequency[r] = note[r] == note[r - 1] ? targetFrequency[r - 1] : midiNoteToHz(note[r]);
+    }
 
     // Envelope: the amplitude curve above the sustain floor, the release, velocity and accent.
     std::array<float, kMaxRunLength> level;
@@ -132,20 +142,32 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     for (std::uint32_t r = 0; r < count; ++r)
         level[r] = levelGain * level[r];
 
-    // The voice ends on the sample that takes a release below the floor, or the one after which
-    // the sustain-less voice is silent.
-    std::uint32_t rendered = count;
-    const bool sustainOff = s.sustainOff;
-    const float silentAfterSeconds = s.silentAfterSeconds;
-    for (std::uint32_t r = 0; r < count; ++r)
+    // The voice ends on the sample after which the sustain-less voice is silent (the samples
+    // before it are a run from the start: counted without a branch per sample), or on the one that
+    // takes a release below the floor.
+    std::uint32_t ending = count;
+    if (s.sustainOff)
     {
-        if ((released && level[r] < kEndOfReleaseLevel) || (sustainOff && time[r + 1] > silentAfterSeconds))
+        const float silentAfterSeconds = s.silentAfterSeconds;
+        std::uint32_t sounding = 0;
+        for (std::uint32_t r = 0; r < count; ++r)
+            sounding += time[r + 1] > silentAfterSeconds ? 0u : 1u;
+        ending = sounding;
+    }
+    if (released)
+    {
+        for (std::uint32_t r = 0; r < ending; ++r)
         {
-            rendered = r + 1;
-            voice.active = false;
-            break;
+            if (level[r] < kEndOfReleaseLevel)
+            {
+                ending = r;
+                break;
+            }
         }
     }
+    const std::uint32_t rendered = ending < count ? ending + 1 : count;
+    if (ending < count)
+        voice.active = false;
     voice.time = time[rendered];
     if (released)
         voice.releaseTime = releaseTime[rendered];
@@ -218,22 +240,21 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
     }
 
     // Bridged resonator, rung once at note on; its tuning scatters with the noise generator.
-    std::array<float, kMaxRunLength> scatterStep;
+    // Sample r scatters by the noise state before it and takes the noise of the state after it.
+    std::array<std::uint64_t, kMaxRunLength + 1> noiseState;
+    noiseState[0] = voice.noiseState;
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        noiseState[r + 1] = xorshiftNext(noiseState[r]);
+    voice.noiseState = noiseState[rendered];
     std::array<float, kMaxRunLength> uniform;
-    {
-        std::uint64_t noiseState = voice.noiseState;
-        for (std::uint32_t r = 0; r < rendered; ++r)
-        {
-            scatterStep[r] = static_cast<float>((noiseState >> 20) & 255u);
-            uniform[r] = xorshiftNoise(noiseState);
-        }
-        voice.noiseState = noiseState;
-    }
+    for (std::uint32_t r = 0; r < rendered; ++r)
+        uniform[r] = xorshiftUniform(noiseState[r + 1]);
     const float tolerance = s.tolerance;
     std::array<float, kMaxRunLength> gain;
     for (std::uint32_t r = 0; r < rendered; ++r)
     {
-        const float scatter = ((scatterStep[r] / 255.0f) - 0.5f) * tolerance * 0.018f + 1.0f;
+        const auto scatterStep = static_cast<float>(static_cast<std::uint32_t>(noiseState[r] >> 20) & 255u);
+        const float scatter = ((scatterStep / 255.0f) - 0.5f) * tolerance * 0.018f + 1.0f;
         gain[r] = scatter * frequency[r];
     }
     for (std::uint32_t r = 0; r < rendered; ++r)
@@ -288,13 +309,14 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
         break;
     }
 
-    // Transient: a 2.8 kHz click and decaying filtered noise.
+    // Transient: a 2.8 kHz click (on a run of samples from note on) and decaying filtered noise.
     std::array<float, kMaxRunLength> click;
+    std::uint32_t clicking = 0;
     for (std::uint32_t r = 0; r < rendered; ++r)
-    {
-        const float t = time[r];
-        click[r] = t < kClickSeconds ? std::exp(-3400.0f * t) * std::sin(kClickFrequencyRadians * t) : 0.0f;
-    }
+        clicking += time[r] < kClickSeconds ? 1u : 0u;
+    for (std::uint32_t r = 0; r < clicking; ++r)
+        click[r] = std::exp(-3400.0f * time[r]) * std::sin(kClickFrequencyRadians * time[r]);
+    std::fill(click.begin() + clicking, click.begin() + rendered, 0.0f);
     std::array<float, kMaxRunLength> noise;
     for (std::uint32_t r = 0; r < rendered; ++r)
         noise[r] = fastExp(-95.0f * time[r]) * uniform[r];

@@ -410,7 +410,7 @@ TEST_F(VoiceFixture, ResidualThatCannotPlayAddsNothing)
 
 // A voice renders runs of samples at once. Each run must give the bits, and leave the voice in
 // the state, that rendering sample by sample does: a phase lock inside a run, glide, a residual,
-// a release that ends the voice inside a run, each engine mode.
+// a release or the end of the amplitude curve that ends the voice inside a run, each engine mode.
 TEST(VoiceRuns, RunsMatchSingleSamples)
 {
     PatchState patch = patchWithResidual(300, 44100, 0.7f);
@@ -419,57 +419,63 @@ TEST(VoiceRuns, RunsMatchSingleSamples)
     patch.pitchCurve.points[2].keytrack = true;
     patch.parameters[parameterIndex(ParameterId::SynthPhase)] = 0.25f;
     patch.parameters[parameterIndex(ParameterId::SynthGlide)] = 0.3f;
-    patch.parameters[parameterIndex(ParameterId::SynthSustain)] = 0.4f;
     patch.parameters[parameterIndex(ParameterId::SynthLength)] = 0.0f;
-    constexpr std::uint32_t kReleaseAt = 3001;
-
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-    for (const float mode : {0.0f, 0.5f, 1.0f})
+    struct Case
     {
-        for (const std::uint32_t runLength : {7u, kMaxRunLength})
+        float mode;
+        float sustain;         // 0: the voice ends after its amplitude curve
+        std::size_t releaseAt; // the note off, inside a run of the single-sample render only
+        std::uint32_t runLength;
+    };
+    constexpr std::size_t kNever = 1000000;
+    for (const Case c :
+         {Case{0.0f, 0.4f, 3001, 7}, Case{0.5f, 0.4f, 3001, 64}, Case{1.0f, 0.4f, 3001, 7},
+          Case{1.0f, 0.4f, 3001, 64}, Case{1.0f, 0.0f, kNever, 7}, Case{0.0f, 0.0f, kNever, 64}})
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", sustain " + std::to_string(c.sustain) +
+                     ", runs of " + std::to_string(c.runLength));
+        patch.parameters[parameterIndex(ParameterId::SynthMode)] = c.mode;
+        patch.parameters[parameterIndex(ParameterId::SynthSustain)] = c.sustain;
+        std::vector<Engine::VoiceOutput> outputs[2];
+        EngineHarness harnesses[2];
+        for (int k = 0; k < 2; ++k)
         {
-            SCOPED_TRACE("mode " + std::to_string(mode) + ", runs of " + std::to_string(runLength));
-            patch.parameters[parameterIndex(ParameterId::SynthMode)] = mode;
-            std::vector<Engine::VoiceOutput> outputs[2];
-            EngineHarness harnesses[2];
-            for (int k = 0; k < 2; ++k)
+            Engine& engine = harnesses[k].engine();
+            harnesses[k].setPatch(patch);
+            Access::updateIfDirty(engine);
+            Access::trigger(engine, noteOn(0, 40, 0.9f, 1.0f));
+            Engine::Voice& voice = Access::voice(engine, 0);
+            std::array<Engine::VoiceOutput, kMaxRunLength> run;
+            while (voice.active && outputs[k].size() < 200000)
             {
-                Engine& engine = harnesses[k].engine();
-                harnesses[k].setPatch(patch);
-                Access::updateIfDirty(engine);
-                Access::trigger(engine, noteOn(0, 40, 0.9f, 1.0f));
-                Engine::Voice& voice = Access::voice(engine, 0);
-                std::array<Engine::VoiceOutput, kMaxRunLength> run;
-                while (voice.active && outputs[k].size() < 200000)
-                {
-                    const std::size_t done = outputs[k].size();
-                    if (done == kReleaseAt)
-                        Access::release(engine, noteOff(0, 40));
-                    // Runs end where the note off falls, as the block loop's do.
-                    const std::size_t limit = done < kReleaseAt ? kReleaseAt - done : runLength;
-                    const auto n =
-                        static_cast<std::uint32_t>(std::min<std::size_t>(k == 0 ? 1 : runLength, limit));
-                    const std::uint32_t rendered = Access::renderVoiceRun(engine, voice, n, run.data());
-                    outputs[k].insert(outputs[k].end(), run.begin(), run.begin() + rendered);
-                }
-                ASSERT_FALSE(voice.active);
+                const std::size_t done = outputs[k].size();
+                if (done == c.releaseAt)
+                    Access::release(engine, noteOff(0, 40));
+                // Runs end where the note off falls, as the block loop's do.
+                const std::size_t limit = done < c.releaseAt ? c.releaseAt - done : c.runLength;
+                const auto n =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(k == 0 ? 1 : c.runLength, limit));
+                const std::uint32_t rendered = Access::renderVoiceRun(engine, voice, n, run.data());
+                outputs[k].insert(outputs[k].end(), run.begin(), run.begin() + rendered);
             }
-            ASSERT_EQ(outputs[1].size(), outputs[0].size());
-            for (std::size_t i = 0; i < outputs[0].size(); ++i)
-            {
-                ASSERT_EQ(bits(outputs[1][i].sub), bits(outputs[0][i].sub)) << i;
-                ASSERT_EQ(bits(outputs[1][i].character), bits(outputs[0][i].character)) << i;
-                ASSERT_EQ(bits(outputs[1][i].transient), bits(outputs[0][i].transient)) << i;
-            }
-            const Engine::Voice& single = Access::voice(harnesses[0].engine(), 0);
-            const Engine::Voice& runs = Access::voice(harnesses[1].engine(), 0);
-            EXPECT_EQ(runs.phaseLockFired, single.phaseLockFired);
-            for (const auto field : {&Engine::Voice::phase, &Engine::Voice::time, &Engine::Voice::releaseTime,
-                                     &Engine::Voice::frequency, &Engine::Voice::targetFrequency,
-                                     &Engine::Voice::previousCurveTime, &Engine::Voice::residualPosition})
-                EXPECT_EQ(bits(runs.*field), bits(single.*field));
-            EXPECT_EQ(runs.noiseState, single.noiseState);
+            ASSERT_FALSE(voice.active);
         }
+        ASSERT_EQ(outputs[1].size(), outputs[0].size());
+        for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        {
+            ASSERT_EQ(bits(outputs[1][i].sub), bits(outputs[0][i].sub)) << i;
+            ASSERT_EQ(bits(outputs[1][i].character), bits(outputs[0][i].character)) << i;
+            ASSERT_EQ(bits(outputs[1][i].transient), bits(outputs[0][i].transient)) << i;
+        }
+        const Engine::Voice& single = Access::voice(harnesses[0].engine(), 0);
+        const Engine::Voice& runs = Access::voice(harnesses[1].engine(), 0);
+        EXPECT_EQ(runs.phaseLockFired, single.phaseLockFired);
+        for (const auto field : {&Engine::Voice::phase, &Engine::Voice::time, &Engine::Voice::releaseTime,
+                                 &Engine::Voice::frequency, &Engine::Voice::targetFrequency,
+                                 &Engine::Voice::previousCurveTime, &Engine::Voice::residualPosition})
+            EXPECT_EQ(bits(runs.*field), bits(single.*field));
+        EXPECT_EQ(runs.noiseState, single.noiseState);
     }
 }
 
