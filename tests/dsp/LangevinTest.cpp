@@ -33,13 +33,19 @@ long double referenceLangevin(long double z)
     return 1.0L / std::tanh(z) - 1.0L / z;
 }
 
+// The unit in the last place of `magnitude` rounded to float.
+long double unitInLastPlace(long double magnitude)
+{
+    const auto rounded = static_cast<float>(magnitude);
+    return std::nextafter(rounded, std::numeric_limits<float>::infinity()) - rounded;
+}
+
 // Error of langevin(z) in units of the last place of the correctly rounded result.
 double errorInUnits(float z)
 {
     const long double reference = referenceLangevin(z);
-    const float rounded = std::fabs(static_cast<float>(reference));
-    const float unit = std::nextafter(rounded, std::numeric_limits<float>::infinity()) - rounded;
-    return static_cast<double>(std::fabs(static_cast<long double>(langevin(z)) - reference) / unit);
+    return static_cast<double>(std::fabs(static_cast<long double>(langevin(z)) - reference) /
+                               unitInLastPlace(std::fabs(reference)));
 }
 
 // Allowed error: the series below |z| = 1, the closed form from there. The exact build's closed form
@@ -54,6 +60,32 @@ double allowedUnits(float z)
     return std::fabs(z) < 1.0f ? 3.0 : 4.5;
 #endif
 }
+
+// The largest error of a sweep, kept apart for the series (|z| < 1) and the closed form.
+struct WorstErrors
+{
+    double series = 0.0;
+    double closed = 0.0;
+    float seriesAt = 0.0f;
+    float closedAt = 0.0f;
+
+    void note(float magnitude, float z, double error)
+    {
+        double& worst = magnitude < 1.0f ? series : closed;
+        float& worstAt = magnitude < 1.0f ? seriesAt : closedAt;
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = z;
+        }
+    }
+
+    void expectWithinBounds() const
+    {
+        EXPECT_LE(series, allowedUnits(0.5f)) << "at z = " << seriesAt;
+        EXPECT_LE(closed, allowedUnits(2.0f)) << "at z = " << closedAt;
+    }
+};
 
 TEST(LANGEVIN_SUITE, IsExactAtZeroAndOdd)
 {
@@ -93,25 +125,14 @@ TEST(LANGEVIN_SUITE, MatchesLongDoubleOverTheWorkingRange)
 {
     // Every 16th float from 1e-6 to 60: the series' whole range and the closed form's up to where
     // tanh is 1 and beyond.
-    double worstSeries = 0.0;
-    double worstClosed = 0.0;
-    float worstSeriesAt = 0.0f;
-    float worstClosedAt = 0.0f;
+    WorstErrors worst;
     for (float z = 1e-6f; z < 60.0f;)
     {
-        const double error = errorInUnits(z);
-        double& worst = z < 1.0f ? worstSeries : worstClosed;
-        float& worstAt = z < 1.0f ? worstSeriesAt : worstClosedAt;
-        if (error > worst)
-        {
-            worst = error;
-            worstAt = z;
-        }
+        worst.note(z, z, errorInUnits(z));
         for (int step = 0; step < 16; ++step)
             z = std::nextafter(z, 60.0f);
     }
-    EXPECT_LE(worstSeries, allowedUnits(0.5f)) << "at z = " << worstSeriesAt;
-    EXPECT_LE(worstClosed, allowedUnits(2.0f)) << "at z = " << worstClosedAt;
+    worst.expectWithinBounds();
 }
 
 // langevinDistance(z, m) stands for L(z) - m: within the Langevin function's own bounds, in units of
@@ -119,10 +140,7 @@ TEST(LANGEVIN_SUITE, MatchesLongDoubleOverTheWorkingRange)
 // across the tape's range, the anhysteretic value itself included (full cancellation).
 TEST(LANGEVIN_SUITE, DistanceMatchesLongDouble)
 {
-    double worstSeries = 0.0;
-    double worstClosed = 0.0;
-    float worstSeriesAt = 0.0f;
-    float worstClosedAt = 0.0f;
+    WorstErrors worst;
     for (float magnitude = 1e-6f; magnitude < 60.0f;)
     {
         for (const float z : {magnitude, -magnitude})
@@ -134,26 +152,18 @@ TEST(LANGEVIN_SUITE, DistanceMatchesLongDouble)
                 ASSERT_GT(distance.denominator, 0.0f) << "z = " << z << ", m = " << m;
                 const long double exact = reference - m;
                 const long double value = static_cast<long double>(distance.numerator) / distance.denominator;
-                const float largest = static_cast<float>(std::max(
-                    {std::fabs(reference), std::fabs(static_cast<long double>(m)), std::fabs(exact)}));
-                const float unit = std::nextafter(largest, std::numeric_limits<float>::infinity()) - largest;
-                const double error = static_cast<double>(std::fabs(value - exact) / unit);
-                double& worst = magnitude < 1.0f ? worstSeries : worstClosed;
-                float& worstAt = magnitude < 1.0f ? worstSeriesAt : worstClosedAt;
-                if (error > worst)
-                {
-                    worst = error;
-                    worstAt = z;
-                }
+                const long double largest =
+                    std::max({std::fabs(reference), std::fabs(static_cast<long double>(m)), std::fabs(exact)});
+                worst.note(magnitude, z,
+                           static_cast<double>(std::fabs(value - exact) / unitInLastPlace(largest)));
             }
         }
         for (int step = 0; step < 256; ++step)
             magnitude = std::nextafter(magnitude, 60.0f);
     }
-    EXPECT_LE(worstSeries, allowedUnits(0.5f)) << "at z = " << worstSeriesAt;
-    EXPECT_LE(worstClosed, allowedUnits(2.0f)) << "at z = " << worstClosedAt;
-    std::printf("[ measured ] worst %.2f units below |z| = 1 (at %g), %.2f from 1 (at %g)\n", worstSeries,
-                static_cast<double>(worstSeriesAt), worstClosed, static_cast<double>(worstClosedAt));
+    worst.expectWithinBounds();
+    std::printf("[ measured ] worst %.2f units below |z| = 1 (at %g), %.2f from 1 (at %g)\n", worst.series,
+                static_cast<double>(worst.seriesAt), worst.closed, static_cast<double>(worst.closedAt));
 }
 
 } // namespace
