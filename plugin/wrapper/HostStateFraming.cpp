@@ -214,4 +214,27 @@ std::optional<std::vector<char>> decodeLv2StateText(const char* text, std::size_
     return bytes;
 }
 
+std::string encodeLv2StateText(const void* data, std::size_t size)
+{
+    static constexpr char kAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::string text = std::to_string(size) + ".";
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        bits |= static_cast<std::uint32_t>(bytes[i]) << bitCount;
+        bitCount += 8;
+        while (bitCount >= 6)
+        {
+            text.push_back(kAlphabet[bits & 63]);
+            bits >>= 6;
+            bitCount -= 6;
+        }
+    }
+    if (bitCount > 0)
+        text.push_back(kAlphabet[bits & 63]);
+    return text;
+}
+
 } // namespace gravlox::wrapper

@@ -6,6 +6,7 @@
 // fuzz targets build these functions alone.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gravlox::wrapper
@@ -35,5 +36,9 @@ bool privateDataBypass(const void* data, std::size_t size) noexcept;
 // count is plain decimal digits, fits an int, and is backed by the characters present;
 // otherwise nothing, and nothing is allocated.
 std::optional<std::vector<char>> decodeLv2StateText(const char* text, std::size_t length);
+
+// The same framing written: what the framework's LV2 wrapper stores for these bytes (the
+// build writes factory presets with it).
+std::string encodeLv2StateText(const void* data, std::size_t size);
 
 } // namespace gravlox::wrapper

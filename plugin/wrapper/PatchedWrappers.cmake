@@ -5,13 +5,19 @@
 # juce-7.0.5-wrapper-state.patch applied; the patched code takes the bytes apart with
 # HostStateFraming.h and keeps exceptions inside the state callbacks.
 #
+# juce-7.0.5-lv2-controls.patch, applied after it, gives the LV2 wrapper one input control
+# port per parameter instead of patch properties, which hosts store, automate and show with
+# the plug-in's values (Lv2ControlPorts.h), and leaves the presets to the build.
+#
 # The copy is made at configure time; the patched files are rewritten only when their contents
 # change, so a reconfigure does not rebuild the wrappers. A patch that no longer applies (another JUCE
 # version) stops the configuration.
 function(gravlox_use_patched_plugin_wrappers)
     get_target_property(modules_dir juce::juce_core INTERFACE_JUCE_MODULE_PATH)
     set(source "${modules_dir}/juce_audio_plugin_client")
-    set(patch_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-wrapper-state.patch")
+    set(patch_files
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-wrapper-state.patch"
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-lv2-controls.patch")
     set(stage "${CMAKE_BINARY_DIR}/juce-wrappers/stage")
     set(patched "${CMAKE_BINARY_DIR}/juce-wrappers/juce_audio_plugin_client")
 
@@ -20,8 +26,13 @@ function(gravlox_use_patched_plugin_wrappers)
     # The files the patch changes are patched in a staging folder; every other file is copied
     # with its time stamp, so that headers included both from here and from the framework's
     # own folder are recognised as the same file.
-    file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
-    list(TRANSFORM targets REPLACE "^\\+\\+\\+ b/([^\t\r]*).*" "\\1")
+    set(targets "")
+    foreach(patch_file IN LISTS patch_files)
+        file(STRINGS "${patch_file}" patch_targets REGEX "^\\+\\+\\+ b/")
+        list(TRANSFORM patch_targets REPLACE "^\\+\\+\\+ b/([^\t\r]*).*" "\\1")
+        list(APPEND targets ${patch_targets})
+    endforeach()
+    list(REMOVE_DUPLICATES targets)
     set(excluded "")
     foreach(target IN LISTS targets)
         get_filename_component(name "${target}" NAME)
@@ -34,19 +45,21 @@ function(gravlox_use_patched_plugin_wrappers)
         get_filename_component(directory "${stage}/${target}" DIRECTORY)
         file(COPY "${source}/${target}" DESTINATION "${directory}")
     endforeach()
-    execute_process(
-        COMMAND "${GRAVLOX_PATCH}" -p1 --batch --forward --silent -i "${patch_file}"
-        WORKING_DIRECTORY "${stage}"
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${patch_file} does not apply to ${source}:\n${output}")
-    endif()
+    foreach(patch_file IN LISTS patch_files)
+        execute_process(
+            COMMAND "${GRAVLOX_PATCH}" -p1 --batch --forward --silent -i "${patch_file}"
+            WORKING_DIRECTORY "${stage}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "${patch_file} does not apply to ${source}:\n${output}")
+        endif()
+    endforeach()
     foreach(target IN LISTS targets)
         file(COPY_FILE "${stage}/${target}" "${patched}/${target}" ONLY_IF_DIFFERENT)
     endforeach()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files})
 
     # Each format's wrapper library lists the module's sources; they now come from the copy.
     foreach(format IN ITEMS VST3 LV2)

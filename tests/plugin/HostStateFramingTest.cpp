@@ -17,6 +17,7 @@ namespace
 
 using gravlox::test::randomBytes;
 using gravlox::wrapper::decodeLv2StateText;
+using gravlox::wrapper::encodeLv2StateText;
 using gravlox::wrapper::privateDataBypass;
 using gravlox::wrapper::splitVst3ComponentState;
 
@@ -41,6 +42,17 @@ TEST(Lv2StateText, EveryLengthTheFrameworkWritesDecodesToTheSameBytes)
         const juce::MemoryBlock block(bytes.data(), bytes.size());
         const std::string text = block.toBase64Encoding().toStdString();
         EXPECT_EQ(decoded(text), bytes) << text;
+    }
+}
+
+// The build writes factory presets with our encoder: the text must be the framework's own.
+TEST(Lv2StateText, OurEncodingIsTheFrameworksForEveryLength)
+{
+    for (std::uint32_t size = 0; size < 80; ++size)
+    {
+        const std::string bytes = randomBytes(size, size + 7);
+        const juce::MemoryBlock block(bytes.data(), bytes.size());
+        EXPECT_EQ(encodeLv2StateText(bytes.data(), bytes.size()), block.toBase64Encoding().toStdString()) << size;
     }
 }
 
