@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the instrument, installs the VST3 and LV2 plug-ins
-# where Linux hosts look for them (~/.vst3, ~/.lv2) and starts the standalone application.
+# where Linux hosts look for them (~/.vst3, ~/.lv2), the VST3 preset files where VST3 hosts
+# look for a plug-in's presets (~/.vst3/presets/<maker>/<plug-in>), and starts the standalone
+# application.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +24,13 @@ install_bundle() { # source-bundle destination-folder
 }
 install_bundle "$artefacts/VST3/Gravlox.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Gravlox.lv2" "$HOME/.lv2"
+
+# Init and the factory presets for the VST3's preset menu (the LV2 bundle carries its own).
+# The host's own user presets are kept: only files of our preset names are replaced.
+vst3_presets="$HOME/.vst3/presets/Gravlox/Gravlox"
+mkdir -p "$vst3_presets"
+cp "$build/plugin/vst3-presets/"*.vstpreset "$vst3_presets/"
+echo "Installed the VST3 presets into $vst3_presets"
 
 standalone="$artefacts/Standalone/Gravlox"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

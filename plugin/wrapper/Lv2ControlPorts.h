@@ -12,9 +12,12 @@
 //   alone never overrides what a state, a preset or the editor set;
 // - in the editor, every change made on the message thread is written to the port through
 //   the UI's write function, and every gesture is reported as a touch, so the host's control
-//   shows it and records it as automation.
+//   shows it and records it as automation. When the editor opens, every parameter whose value
+//   differs from its port's (a state restored without matching port values, such as a project
+//   saved before the parameters were ports) is written to the host the same way.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -46,12 +49,23 @@ class ParameterPorts
         : first(firstPortIndex), parameters(processor.getParameters())
     {
         ports.resize(static_cast<std::size_t>(parameters.size()), nullptr);
-        for (auto* parameter : parameters)
-            lastSeen.push_back(toPlain(*parameter, parameter->getValue()));
+        lastSeen = std::vector<std::atomic<float>>(ports.size());
+        for (std::size_t i = 0; i < ports.size(); ++i)
+        {
+            const auto& parameter = *parameters.getUnchecked(static_cast<int>(i));
+            lastSeen[i].store(toPlain(parameter, parameter.getValue()), std::memory_order_relaxed);
+        }
     }
 
     int firstPortIndex() const noexcept { return first; }
     int count() const noexcept { return parameters.size(); }
+
+    // The value parameter `index`'s port held at the last run (before the first run: the
+    // parameter's initial value). Any thread.
+    float portValue(int index) const noexcept
+    {
+        return lastSeen[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+    }
 
     // True when `port` is one of the parameter ports (and is now connected to `data`).
     bool connect(int port, void* data) noexcept
@@ -70,9 +84,9 @@ class ParameterPorts
             if (ports[i] == nullptr)
                 continue;
             const float value = *ports[i];
-            if (value == lastSeen[i] || !std::isfinite(value))
+            if (value == lastSeen[i].load(std::memory_order_relaxed) || !std::isfinite(value))
                 continue;
-            lastSeen[i] = value;
+            lastSeen[i].store(value, std::memory_order_relaxed);
             auto& parameter = *parameters.getUnchecked(static_cast<int>(i));
             const float normalised = toNormalised(parameter, value);
             if (normalised != parameter.getValue())
@@ -84,17 +98,23 @@ class ParameterPorts
     const int first;
     const juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<const float*> ports;
-    std::vector<float> lastSeen;
+    std::vector<std::atomic<float>> lastSeen;
 };
 
 // The UI side: the editor's changes and gestures, reported to the host as its own control's.
 class EditorChangesToHost final : private juce::AudioProcessorListener
 {
   public:
-    EditorChangesToHost(juce::AudioProcessor& processorIn, int firstPortIndex, LV2UI_Write_Function writeIn,
+    EditorChangesToHost(juce::AudioProcessor& processorIn, const ParameterPorts& ports, LV2UI_Write_Function writeIn,
                         LV2UI_Controller controllerIn, const LV2UI_Touch* touchIn)
-        : processor(processorIn), first(firstPortIndex), write(writeIn), controller(controllerIn), touch(touchIn)
+        : processor(processorIn), first(ports.firstPortIndex()), write(writeIn), controller(controllerIn),
+          touch(touchIn)
     {
+        if (write != nullptr)
+            for (int i = 0; i < ports.count(); ++i)
+                if (auto* parameter = processor.getParameters()[i])
+                    if (const float plain = toPlain(*parameter, parameter->getValue()); plain != ports.portValue(i))
+                        write(controller, static_cast<uint32_t>(first + i), sizeof(float), 0, &plain);
         processor.addListener(this);
     }
 

@@ -47,9 +47,12 @@ TEST_P(HostStateRoundTrip, ASavedProjectReopensWithTheSameParametersAndSound)
         {ParameterId::SequencerLength, 31.0f / 63.0f},
         {ParameterId::SynthTune, 12.0f / 48.0f},
     };
-    for (const auto& s : settings)
-        byId.at(s.id)->setValueNotifyingHost(s.value);
-    render(first, 1);
+    render(first, 1, 512,
+           [&]
+           {
+               for (const auto& s : settings)
+                   byId.at(s.id)->setValueNotifyingHost(s.value);
+           });
     const auto saved = save(first);
 
     auto& second = load();

@@ -6,6 +6,8 @@
 #include "ui/controls/ValueDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -167,10 +169,13 @@ class HostedLv2 : public testing::Test
         format.reset();
     }
 
-    // The host hands parameter changes to the plug-in inside processBlock.
-    void renderOneBlock()
+    // The host hands parameter changes to the plug-in inside processBlock. Prepared before
+    // the change: this host's prepareToPlay makes a new instance from the state it saves, which
+    // holds the port values of the last block processed, not changes still waiting for one.
+    void renderOneBlock(const std::function<void()>& afterPreparing)
     {
         plugin->prepareToPlay(48000.0, 256);
+        afterPreparing();
         juce::AudioBuffer<float> buffer(
             std::max(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 256);
         buffer.clear();
@@ -219,8 +224,7 @@ float savedParameter(const std::string& document, std::size_t n)
 TEST_F(HostedLv2, ChoosingAChoiceByItsText)
 {
     auto* rate = byId.at(ParameterId::SequencerRate);
-    rate->setValueNotifyingHost(rate->getValueForText("1/32"));
-    renderOneBlock();
+    renderOneBlock([&] { rate->setValueNotifyingHost(rate->getValueForText("1/32")); });
     EXPECT_EQ(rate->getCurrentValueAsText(), "1/32");
     EXPECT_FLOAT_EQ(rate->getValue(), 3.0f / 5.0f);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,10 +82,15 @@ class HostSession
     }
 
     // The main output of `blocks` blocks from a fresh preparation, with a note in the first;
-    // the host hands parameter changes over inside these blocks too.
-    static std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, int blockSize = 512)
+    // the host hands parameter changes over inside these blocks too. Parameters the host sets
+    // go in `afterPreparing`: the LV2 host's preparation makes a new instance from the state it
+    // saves, which holds the port values of the last block processed, not pending changes.
+    static std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, int blockSize = 512,
+                                     const std::function<void()>& afterPreparing = {})
     {
         plugin.prepareToPlay(48000.0, blockSize);
+        if (afterPreparing)
+            afterPreparing();
         const int outputs = plugin.getTotalNumOutputChannels();
         juce::AudioBuffer<float> buffer(std::max(plugin.getTotalNumInputChannels(), outputs), blockSize);
         std::vector<float> out;

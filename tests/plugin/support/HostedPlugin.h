@@ -45,8 +45,8 @@ inline ParameterMap vst3CatalogueParameters(juce::AudioPluginInstance& plugin)
     return byId;
 }
 
-// The LV2 host orders parameters by URI; each URI ends in the key, with '_' for '.'. The IDs
-// of parameters that match no key (the wrapper's own) go to `others` when it is given.
+// The LV2 parameters are control ports, whose symbol is the key with '_' for '.'. The IDs of
+// parameters that match no key (the wrapper's own ports) go to `others` when it is given.
 inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin,
                                            juce::StringArray* others = nullptr)
 {
@@ -59,7 +59,8 @@ inline ParameterMap lv2CatalogueParameters(juce::AudioPluginInstance& plugin,
         const auto id = withId->getParameterID();
         bool matched = false;
         for (const auto& r : ostrel::kDescriptors)
-            if (id.endsWith(":" + toJuce(r.key).replaceCharacter('.', '_')))
+            if (const auto symbol = toJuce(r.key).replaceCharacter('.', '_');
+                id == symbol || id.endsWith(":" + symbol))
             {
                 byId[r.id] = p;
                 matched = true;
