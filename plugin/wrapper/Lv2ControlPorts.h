@@ -9,7 +9,9 @@
 // value and the plug-in's editor and state change the parameters too, so:
 // - in the audio thread, a port value is applied only when it differs from the value the
 //   port held at the previous run and from the parameter's own value: a port the host leaves
-//   alone never overrides what a state, a preset or the editor set;
+//   alone never overrides what a state, a preset or the editor set. While the editor holds a
+//   parameter in a gesture, its port only echoes the editor's own values (late, in hosts that
+//   queue the UI's writes) and is not applied;
 // - in the editor, every change made on the message thread is written to the port through
 //   the UI's write function, and every gesture is reported as a touch, so the host's control
 //   shows it and records it as automation. When the editor opens, every parameter whose value
@@ -26,6 +28,9 @@
 
 namespace gravlox::wrapper
 {
+
+// Set while the ports' values are applied, so that the editor side does not send them back.
+inline thread_local bool applyingPortValues = false;
 
 inline float toPlain(const juce::AudioProcessorParameter& parameter, float normalised)
 {
@@ -50,6 +55,7 @@ class ParameterPorts
     {
         ports.resize(static_cast<std::size_t>(parameters.size()), nullptr);
         lastSeen = std::vector<std::atomic<float>>(ports.size());
+        inEditorGesture = std::vector<std::atomic<bool>>(ports.size());
         for (std::size_t i = 0; i < ports.size(); ++i)
         {
             const auto& parameter = *parameters.getUnchecked(static_cast<int>(i));
@@ -76,9 +82,17 @@ class ParameterPorts
         return true;
     }
 
+    // Message thread: the editor began (true) or ended a gesture on parameter `index`.
+    void setEditorGesture(int index, bool held) noexcept
+    {
+        if (juce::isPositiveAndBelow(index, count()))
+            inEditorGesture[static_cast<std::size_t>(index)].store(held, std::memory_order_relaxed);
+    }
+
     // Audio thread, before the block is processed.
     void applyHostChanges() noexcept
     {
+        const juce::ScopedValueSetter<bool> applying(applyingPortValues, true);
         for (std::size_t i = 0; i < ports.size(); ++i)
         {
             if (ports[i] == nullptr)
@@ -87,6 +101,8 @@ class ParameterPorts
             if (value == lastSeen[i].load(std::memory_order_relaxed) || !std::isfinite(value))
                 continue;
             lastSeen[i].store(value, std::memory_order_relaxed);
+            if (inEditorGesture[i].load(std::memory_order_relaxed))
+                continue;
             auto& parameter = *parameters.getUnchecked(static_cast<int>(i));
             const float normalised = toNormalised(parameter, value);
             if (normalised != parameter.getValue())
@@ -99,16 +115,17 @@ class ParameterPorts
     const juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<const float*> ports;
     std::vector<std::atomic<float>> lastSeen;
+    std::vector<std::atomic<bool>> inEditorGesture;
 };
 
 // The UI side: the editor's changes and gestures, reported to the host as its own control's.
 class EditorChangesToHost final : private juce::AudioProcessorListener
 {
   public:
-    EditorChangesToHost(juce::AudioProcessor& processorIn, const ParameterPorts& ports, LV2UI_Write_Function writeIn,
+    EditorChangesToHost(juce::AudioProcessor& processorIn, ParameterPorts& portsIn, LV2UI_Write_Function writeIn,
                         LV2UI_Controller controllerIn, const LV2UI_Touch* touchIn)
-        : processor(processorIn), first(ports.firstPortIndex()), write(writeIn), controller(controllerIn),
-          touch(touchIn)
+        : processor(processorIn), ports(portsIn), first(ports.firstPortIndex()), write(writeIn),
+          controller(controllerIn), touch(touchIn)
     {
         if (write != nullptr)
             for (int i = 0; i < ports.count(); ++i)
@@ -118,14 +135,21 @@ class EditorChangesToHost final : private juce::AudioProcessorListener
         processor.addListener(this);
     }
 
-    ~EditorChangesToHost() override { processor.removeListener(this); }
+    ~EditorChangesToHost() override
+    {
+        processor.removeListener(this);
+        for (int i = 0; i < ports.count(); ++i)
+            ports.setEditorGesture(i, false);
+    }
 
   private:
-    // The host's own changes reach the parameters in the audio thread, through the ports;
+    // The host's own changes reach the parameters through the ports, in the audio thread;
     // only changes made on the message thread (the editor, a state the editor or the host
     // applied there) are news to the host.
     static bool fromMessageThread()
     {
+        if (applyingPortValues)
+            return false;
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         return messageManager != nullptr && messageManager->isThisTheMessageThread();
     }
@@ -143,19 +167,27 @@ class EditorChangesToHost final : private juce::AudioProcessorListener
 
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
-        if (touch != nullptr && touch->touch != nullptr && fromMessageThread())
-            touch->touch(touch->handle, static_cast<uint32_t>(first + index), true);
+        gesture(index, true);
     }
 
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
     {
-        if (touch != nullptr && touch->touch != nullptr && fromMessageThread())
-            touch->touch(touch->handle, static_cast<uint32_t>(first + index), false);
+        gesture(index, false);
+    }
+
+    void gesture(int index, bool held)
+    {
+        if (!fromMessageThread())
+            return;
+        ports.setEditorGesture(index, held);
+        if (touch != nullptr && touch->touch != nullptr)
+            touch->touch(touch->handle, static_cast<uint32_t>(first + index), held);
     }
 
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 
     juce::AudioProcessor& processor;
+    ParameterPorts& ports;
     const int first;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;

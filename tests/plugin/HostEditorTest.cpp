@@ -1,7 +1,8 @@
-// The built VST3 with its editor open in a host window on the test's X server, while the plug-in
-// retains a project state it could not read. The editor is the plug-in's own window inside the
+// The built plug-ins with their editor open in a host window on the test's X server: the VST3
+// while the plug-in retains a project state it could not read, and the LV2 telling the host's
+// controls about the editor's changes. The editor is the plug-in's own window inside the
 // host's, so the test sees it as a user does: through the screen, the plug-in's alert windows
-// on the X server, real clicks and keys, the host's audio and the export folder.
+// on the X server, real clicks, drags and keys, the host's audio, parameters and the export folder.
 #include "plugin/ExportFolder.h"
 #include "presets/FactoryPresets.h"
 #include "support/HostSession.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +39,7 @@ const juce::Rectangle<int> kExportButtons{42, 320, 956, 44}; // the three, side 
 const juce::Point<int> kNextPreset{790, 55};
 const juce::Point<int> kExportTab{411, 95};
 const juce::Point<int> kMidiButton{856, 342};
+const juce::Point<int> kSqueezeKnob{703, 520};
 const juce::Point<int> kWordmark{100, 48}; // a place with no tooltip to rest the pointer on
 
 // Delivers messages until `done` returns true, as test::dispatchMessagesUntil does, and nudges the
@@ -157,7 +161,7 @@ std::set<std::filesystem::path> filesIn(const std::filesystem::path& folder)
 class HostEditor : public testing::Test, protected HostSession
 {
   protected:
-    HostEditor() : HostSession(Format::vst3) {}
+    explicit HostEditor(Format hosted = Format::vst3) : HostSession(hosted) {}
 
     void TearDown() override { window.reset(); } // before the plug-in the session holds
 
@@ -206,6 +210,16 @@ class HostEditor : public testing::Test, protected HostSession
             test::writeImage(expected, name + "-expected");
         }
         return shown;
+    }
+
+    // A vertical drag of `pixels` upwards from `from`, in steps, as a hand does.
+    void dragUp(juce::Point<int> from, int pixels)
+    {
+        const auto p = from + window->getScreenPosition();
+        xdotool({"mousemove", juce::String(p.x), juce::String(p.y), "mousedown", "1"});
+        for (int moved = 5; moved <= pixels; moved += 5)
+            xdotool({"mousemove", juce::String(p.x), juce::String(p.y - moved)});
+        xdotool({"mouseup", "1"});
     }
 
     void click(juce::Point<int> at)
@@ -278,6 +292,97 @@ TEST_F(HostEditor, DamagedProjectStateIsShownMutedAndRecoveredByChoosingAPreset)
     EXPECT_GT(peakOf(render(plugin, 8)), 0.01f) << "sound is back";
     const auto saved = juce::JSON::parse(juce::String(pluginBytes(save(plugin))));
     EXPECT_EQ(saved["name"].toString(), hosted::toJuce(ostrel::factoryPresetName(0)));
+}
+
+// What the host's side of one parameter hears: gestures and value changes.
+struct HostControlRecord final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool starting) override { (starting ? began : ended) += 1; }
+    std::atomic<int> changes{0}, began{0}, ended{0};
+};
+
+class HostEditorLv2 : public HostEditor
+{
+  protected:
+    HostEditorLv2() : HostEditor(Format::lv2) {}
+
+    // This host hands the editor's port writes to its parameters while it processes a block.
+    static void processBlock(juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer(
+            std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock(buffer, midi);
+    }
+};
+
+// The LV2's parameters are control ports, which the host owns: what the editor changes must
+// reach the host's controls, and a drag must be a gesture the host can record as automation.
+TEST_F(HostEditorLv2, EditorChangesAndGesturesReachTheHostsControls)
+{
+    auto& plugin = load();
+    plugin.prepareToPlay(48000.0, 512); // before the editor: this host's preparation remakes the view
+    const auto parameters = parametersOf(plugin);
+    auto* squeeze = parameters.at(ostrel::ParameterId::DynamicsAmount);
+    HostControlRecord record;
+    squeeze->addListener(&record);
+
+    openEditor(plugin);
+    if (HasFatalFailure())
+        return;
+    // The plug-in's window draws (and takes clicks) once its own event loop runs.
+    ASSERT_TRUE(showsWithin(kStatusLine, statusLineShowing("Sound v1 / PROTECTED", theme::muted), "lv2-status"));
+
+    // ">" from Init: the first factory preset, whose values the host's controls then show.
+    const auto preset = ostrel::makeFactoryPreset(0);
+    const auto shows = [&](ostrel::ParameterId id)
+    {
+        const float value = preset.patch.parameters[ostrel::parameterIndex(id)];
+        const auto& row = ostrel::descriptor(id);
+        const float held = row.discrete ? static_cast<float>(ostrel::choiceIndex(row, value)) /
+                                              static_cast<float>(row.steps - 1)
+                                        : value;
+        return std::abs(parameters.at(id)->getValue() - held) <= 1.0e-6f;
+    };
+    click(kNextPreset);
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            processBlock(plugin);
+            for (const auto& row : ostrel::kDescriptors)
+                if (!shows(row.id))
+                    return false;
+            return true;
+        }))
+        << "the host's controls do not show " << ostrel::factoryPresetName(0) << "; the plug-in holds "
+        << juce::JSON::parse(juce::String(pluginBytes(save(plugin))))["name"].toString();
+    EXPECT_EQ(record.began.load(), 0) << "a preset is no gesture";
+
+    // A drag on Squeeze: a gesture around value changes, ending where the plug-in holds it.
+    const float before = squeeze->getValue();
+    record.changes = 0;
+    dragUp(kSqueezeKnob, 60);
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            processBlock(plugin);
+            return record.ended.load() > 0;
+        }));
+    EXPECT_EQ(record.began.load(), 1);
+    EXPECT_EQ(record.ended.load(), 1);
+    EXPECT_GT(record.changes.load(), 1);
+    EXPECT_GT(squeeze->getValue(), before + 0.05f);
+    processBlock(plugin);
+    const auto saved = juce::JSON::parse(juce::String(pluginBytes(save(plugin))));
+    const auto* savedParameters = saved["parameters"].getArray();
+    ASSERT_NE(savedParameters, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(
+                        (*savedParameters)[static_cast<int>(ostrel::parameterIndex(ostrel::ParameterId::DynamicsAmount))])),
+                    squeeze->getValue())
+        << "the host's control and the plug-in disagree";
+    squeeze->removeListener(&record);
 }
 
 } // namespace
