@@ -16,6 +16,7 @@ constexpr float kStemLimiterCeilingDb = -0.1f;
 constexpr float kLimiterReleaseMs = 80.0f;
 constexpr std::uint64_t kVoiceSeedIncrement = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kTapeSeedMask = 0x7A9E;
+constexpr double kRestrikeFadeSeconds = 0.004;
 constexpr const char* kInvalidPatchMessage = "Patch contains invalid schema or fixed-capacity data";
 
 float value(const std::array<float, kParameterCount>& p, ParameterId id) noexcept
@@ -42,6 +43,7 @@ void Engine::prepare(const PrepareSpec& spec) noexcept
     sampleRate = spec.sampleRate >= 8000.0 ? std::min(spec.sampleRate, 768000.0) : 8000.0;
     maximumBlockSize = std::clamp<std::uint32_t>(spec.maximumBlockSize, 1, kMaxBlockSize);
     quality = spec.quality;
+    restrikeFadeSamples = std::max(1u, static_cast<std::uint32_t>(sampleRate * kRestrikeFadeSeconds));
 
     sequencer.prepare(sampleRate);
     oversampler.prepare(quality);

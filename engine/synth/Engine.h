@@ -66,6 +66,9 @@ class Engine
         float residualPosition = 0.0f;   // in residual samples
         std::uint64_t noiseState = 2056;
         std::uint32_t phaseLockFired = 0; // bit i: pitch point i; bit 16 + i: amplitude point i
+        // Samples left of the fade-out that ends a re-struck note's old sound; 0 when not fading.
+        // A fading voice takes no note off, slide or pressure.
+        std::uint32_t fadeRemaining = 0;
         StateVariableResonator resonator;
         OnePole noiseFilter;
         DcBlocker dcBlocker;
@@ -113,6 +116,9 @@ class Engine
     friend struct EngineTestAccess;
 
     Voice& chooseVoice(std::int16_t note) noexcept;
+    // Moves a sounding voice's sound to a free slot to fade out there, so that the voice can
+    // restart without cutting it. False when no slot is free (the sound is cut as before).
+    bool fadeOutElsewhere(const Voice& voice) noexcept;
     void trigger(const Event& event) noexcept;
     void takePendingCurves() noexcept;
     // Makes an edit's pending curves the patch's; false when there were none. Derived settings
@@ -201,6 +207,7 @@ class Engine
     std::uint32_t silentSamples = 0;
     std::uint64_t stealCounter = 0;
     bool configurationDirty = true;
+    std::uint32_t restrikeFadeSamples = 192; // a re-struck note's old sound fades out over 4 ms
 
     // Samples whose voices, character chain and output stage are still to run. A run ends before
     // anything changes the settings or the voices it was made with.

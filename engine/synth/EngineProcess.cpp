@@ -291,7 +291,7 @@ void Engine::dispatch(const Event& event) noexcept
         if (std::isnan(event.value))
             break;
         for (Voice& voice : voices)
-            if (voice.active)
+            if (voice.active && voice.fadeRemaining == 0)
                 voice.accentGain = 1.0f + 0.5f * clampNormalized(event.value);
         break;
     case EventKind::Parameter:

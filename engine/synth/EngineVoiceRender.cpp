@@ -54,6 +54,28 @@ bool firePhaseLocks(const Curve& curve, std::uint32_t firstBit, float previousTi
     return any;
 }
 
+// A fading voice's outputs go down a smoothstep from 1 to 0 over `length` samples; the voice ends
+// with its fade. Returns how many samples the voice still rendered.
+std::uint32_t applyFadeOut(Engine::Voice& voice, std::uint32_t length, Engine::VoiceOutput* out,
+                           std::uint32_t rendered) noexcept
+{
+    const std::uint32_t n = std::min(rendered, voice.fadeRemaining);
+    const float step = 1.0f / static_cast<float>(length);
+    for (std::uint32_t r = 0; r < n; ++r)
+    {
+        const float x = static_cast<float>(voice.fadeRemaining - r) * step;
+        const float gain = x * x * (3.0f - 2.0f * x);
+        out[r].sub *= gain;
+        out[r].character *= gain;
+        out[r].transient *= gain;
+    }
+    voice.fadeRemaining -= n;
+    if (voice.fadeRemaining > 0)
+        return rendered;
+    voice.active = false;
+    return n;
+}
+
 } // namespace
 
 Engine::VoiceOutput Engine::renderVoice(Voice& voice) noexcept
@@ -352,6 +374,8 @@ std::uint32_t Engine::renderVoiceRun(Voice& voice, std::uint32_t count, VoiceOut
         }
         voice.residualPosition = position;
     }
+    if (voice.fadeRemaining > 0)
+        return applyFadeOut(voice, restrikeFadeSamples, out, rendered);
     return rendered;
 }
 

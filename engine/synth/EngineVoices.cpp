@@ -66,6 +66,11 @@ void Engine::trigger(const Event& event) noexcept
         return;
     }
 
+    // A re-strike restarts the note from scratch; its old sound fades out beside it rather than
+    // stopping in one sample, so that the new attack is the only transient.
+    if (mode == mapping::kVoiceModeMonoRetrig && voice.active)
+        fadeOutElsewhere(voice);
+
     clearVoice(voice);
     voice.resonator.prepare(sampleRate);
     voice.noiseFilter.setLowpass(
@@ -95,6 +100,30 @@ void Engine::trigger(const Event& event) noexcept
     voice.frequency = midiNoteToHz(kResonatorGlideStartSemitones + base);
 }
 
+bool Engine::fadeOutElsewhere(const Voice& voice) noexcept
+{
+    // A free slot, else the fade nearest its end.
+    Voice* slot = nullptr;
+    for (Voice& candidate : voices)
+    {
+        if (&candidate == &voice)
+            continue;
+        if (!candidate.active)
+        {
+            slot = &candidate;
+            break;
+        }
+        if (candidate.fadeRemaining > 0 && (slot == nullptr || candidate.fadeRemaining < slot->fadeRemaining))
+            slot = &candidate;
+    }
+    if (slot == nullptr)
+        return false;
+    *slot = voice;
+    slot->patternStep = -1; // no pattern step ends or slides it any more
+    slot->fadeRemaining = restrikeFadeSamples;
+    return true;
+}
+
 void Engine::release(const Event& event) noexcept
 {
     const bool anyNote = event.note < 0;
@@ -102,7 +131,7 @@ void Engine::release(const Event& event) noexcept
     const bool anyChannel = channel < 0;
     for (Voice& voice : voices)
     {
-        if (!voice.active)
+        if (!voice.active || voice.fadeRemaining > 0)
             continue;
         if ((anyNote || voice.note == event.note) && (anyChannel || voice.channel == channel))
         {

@@ -182,12 +182,28 @@ TEST_F(VoiceFixture, MonoRetriggerRestartsVoiceZero)
 {
     Access::trigger(engine(), noteOn(0, 36));
     steps(1000);
+    const Engine::Voice before = voice(0);
     Access::trigger(engine(), noteOn(0, 43, 0.5f));
-    EXPECT_EQ(activeVoices(), 1);
     EXPECT_EQ(voice(0).note, 43);
     EXPECT_EQ(voice(0).time, 0.0f);
     EXPECT_EQ(voice(0).velocityGain, 0.5f);
     EXPECT_EQ(voice(0).impulse, 1.0f) << "the resonator is rung again";
+
+    // The old sound goes on in the next free slot, fading out over 4 ms (192 samples at 48 kHz).
+    ASSERT_EQ(activeVoices(), 2);
+    EXPECT_EQ(voice(1).note, 36);
+    EXPECT_EQ(voice(1).time, before.time);
+    EXPECT_EQ(voice(1).fadeRemaining, 192u);
+    Access::release(engine(), noteOff(0, -1, 0xffff));
+    EXPECT_FALSE(voice(1).released) << "a fading sound takes no note off";
+    Engine::Voice unfaded = voice(1);
+    unfaded.fadeRemaining = 0;
+    const float full = Access::renderVoice(engine(), unfaded).sub;
+    EXPECT_EQ(step(1).sub, full) << "the fade starts at full level";
+    steps(190, 1);
+    EXPECT_TRUE(voice(1).active);
+    EXPECT_LT(std::fabs(step(1).sub), 0.001f * std::fabs(full) + 1e-6f);
+    EXPECT_FALSE(voice(1).active) << "the voice ends with its fade";
 }
 
 TEST_F(VoiceFixture, LegatoHandsTheVoiceOver)

@@ -1,0 +1,142 @@
+// Changes under a sounding note must not click: a re-strike's only transient is its own attack,
+// and a state or path switch inside a held note stays far below one. Measured as the peak above
+// 5 kHz in the 6 ms after the change reaches the output, against a fresh note's attack.
+#include "ClickMeasure.h"
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ostrel
+{
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kWindow = 288; // 6 ms
+constexpr std::uint32_t kHeld = 4800;  // a change 100 ms into the note
+constexpr std::uint32_t kPeriod = 968; // of the resting pitch of C1, about 49.6 Hz
+constexpr double kRestrikeAllowanceDb = 3.0;
+constexpr double kInsideNoteMarginDb = 20.0;
+
+using Settings = std::vector<std::pair<ParameterId, float>>;
+
+// The default sound without its designed attack click, so that only the change can click.
+PatchState patchWith(const Settings& settings)
+{
+    PatchState patch = PatchState::makeDefault();
+    patch.parameters[parameterIndex(ParameterId::TransientLevel)] = 0.0f;
+    for (const auto& [id, value] : settings)
+        patch.parameters[parameterIndex(id)] = value;
+    return patch;
+}
+
+enum class Kind
+{
+    Restrike,   // a new attack: within a few dB of a fresh one
+    InsideNote, // nothing new starts: far below a fresh attack
+};
+
+struct ChangeCase
+{
+    const char* name;
+    Kind kind;
+    Settings settings;
+    std::vector<Event> events;        // after the first note on at 0
+    std::uint32_t changeAt;           // sample the change reaches the engine
+    std::optional<PatchState> state;  // applied between blocks at changeAt
+    std::int16_t struck = 36;         // the note a re-strike plays: the fresh attack to compare with
+};
+
+// The main output of a C1 struck at 0 and the case's events (and state change).
+std::vector<float> renderCase(const ChangeCase& c, std::uint32_t frames, std::int16_t first = 36)
+{
+    EngineHarness harness(kRate, 512);
+    harness.setPatch(patchWith(c.settings));
+    std::vector<Event> before{noteOn(0, first)};
+    std::vector<Event> after;
+    for (Event e : c.events)
+    {
+        if (c.state && e.sampleOffset >= c.changeAt)
+        {
+            e.sampleOffset -= c.changeAt;
+            after.push_back(e);
+        }
+        else
+        {
+            before.push_back(e);
+        }
+    }
+    if (!c.state)
+        return harness.render(frames, before).mainLeft;
+    std::vector<float> out = harness.render(c.changeAt, before).mainLeft;
+    std::string error;
+    EXPECT_TRUE(harness.engine().setState(*c.state, &error)) << error;
+    const std::vector<float> rest = harness.render(frames - c.changeAt, after).mainLeft;
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+std::uint32_t latency()
+{
+    EngineHarness harness(kRate, 512);
+    return harness.engine().latencySamples();
+}
+
+// From the change until 6 ms after it is heard: a state change used to cut at once.
+double peakAfter(const std::vector<float>& out, std::uint32_t change)
+{
+    return highFrequencyPeakDb(out, change, change + latency() + kWindow, kRate);
+}
+
+// A note struck from silence with the same settings.
+double freshAttackDb(const Settings& settings, std::int16_t note = 36)
+{
+    const ChangeCase fresh{"fresh", Kind::Restrike, settings, {}, 0, std::nullopt};
+    return peakAfter(renderCase(fresh, 4096, note), 0);
+}
+
+std::vector<ChangeCase> cases()
+{
+    using P = ParameterId;
+    std::vector<ChangeCase> list;
+    for (std::uint32_t k = 0; k < 5; ++k)
+    {
+        const std::uint32_t at = kHeld + k * kPeriod / 5;
+        list.push_back({"re-strike held note", Kind::Restrike, {}, {noteOn(at, 36)}, at, std::nullopt});
+    }
+    list.push_back({"re-strike other note", Kind::Restrike, {}, {noteOn(kHeld, 43)}, kHeld, std::nullopt, 43});
+    list.push_back(
+        {"re-strike in release", Kind::Restrike, {}, {noteOff(kHeld, 36), noteOn(2 * kHeld, 36)}, 2 * kHeld,
+         std::nullopt});
+    list.push_back({"re-strike within the last fade", Kind::Restrike, {},
+                    {noteOn(kHeld - 300, 36), noteOn(kHeld - 100, 36), noteOn(kHeld, 36)}, kHeld, std::nullopt});
+    list.push_back({"re-strike with transient", Kind::Restrike, {{P::TransientLevel, 0.42f}},
+                    {noteOn(kHeld, 36)}, kHeld, std::nullopt});
+
+    return list;
+}
+
+TEST(SoundChangeClick, ChangesUnderANoteDoNotClick)
+{
+    std::printf("[ click ] fresh attack: %.1f dBFS above 5 kHz\n", freshAttackDb({}));
+    for (const ChangeCase& c : cases())
+    {
+        const double fresh = freshAttackDb(c.settings, c.struck);
+        const std::vector<float> out = renderCase(c, c.changeAt + 4096);
+        const double peak = peakAfter(out, c.changeAt);
+        std::printf("[ click ] %-30s at %5u: %6.1f dBFS (%+.1f dB re fresh attack)\n", c.name, c.changeAt, peak,
+                    peak - fresh);
+        if (c.kind == Kind::Restrike)
+            EXPECT_LE(peak, fresh + kRestrikeAllowanceDb) << c.name << " at " << c.changeAt;
+        else
+            EXPECT_LE(peak, fresh - kInsideNoteMarginDb) << c.name << " at " << c.changeAt;
+    }
+}
+
+} // namespace
+} // namespace ostrel
