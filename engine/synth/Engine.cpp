@@ -17,6 +17,7 @@ constexpr float kLimiterReleaseMs = 80.0f;
 constexpr std::uint64_t kVoiceSeedIncrement = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kTapeSeedMask = 0x7A9E;
 constexpr double kRestrikeFadeSeconds = 0.004;
+constexpr double kHandOverSeconds = 0.012;
 constexpr const char* kInvalidPatchMessage = "Patch contains invalid schema or fixed-capacity data";
 
 float value(const std::array<float, kParameterCount>& p, ParameterId id) noexcept
@@ -44,6 +45,7 @@ void Engine::prepare(const PrepareSpec& spec) noexcept
     maximumBlockSize = std::clamp<std::uint32_t>(spec.maximumBlockSize, 1, kMaxBlockSize);
     quality = spec.quality;
     restrikeFadeSamples = std::max(1u, static_cast<std::uint32_t>(sampleRate * kRestrikeFadeSeconds));
+    handOverSamples = std::min(kHandOverCapacity, static_cast<std::uint32_t>(sampleRate * kHandOverSeconds));
 
     sequencer.prepare(sampleRate);
     oversampler.prepare(quality);
@@ -99,6 +101,9 @@ void Engine::reset() noexcept
     pendingCount = 0;
     activeSmoothers = 0;
     silentSamples = 0;
+    soundSinceReset = false;
+    handOvers[mixingHandOver].length = 0;
+    handOvers[mixingHandOver].position = 0;
 
     sequencer.reset(patch.randomSeed);
     compressor.reset();
@@ -190,11 +195,16 @@ bool Engine::setState(const PatchState& state, std::string* error)
             *error = kInvalidPatchMessage;
         return false;
     }
+    const bool handOver = sounding();
+    if (handOver)
+        captureOutgoingSound();
     curvesPending = false;
     patch = state;
     for (float& parameter : patch.parameters)
         parameter = clampNormalized(parameter);
     reset();
+    if (handOver)
+        startHandOver();
     configurationDirty = true;
     if (error != nullptr)
         error->clear();
@@ -205,11 +215,16 @@ bool Engine::setRealtimeState(const RealtimePatchState& state) noexcept
 {
     if (!validateRealtimePatchState(state))
         return false;
+    const bool handOver = sounding();
+    if (handOver)
+        captureOutgoingSound();
     curvesPending = false; // the new patch's curves replace an edit's
     applyRealtimePatchState(patch, state);
     for (float& parameter : patch.parameters)
         parameter = clampNormalized(parameter);
     reset();
+    if (handOver)
+        startHandOver();
     configurationDirty = true;
     return true;
 }

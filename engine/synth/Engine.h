@@ -32,6 +32,8 @@ inline constexpr std::uint32_t kCharacterChainDelay = 23; // whole base-rate sam
 inline constexpr std::uint32_t kIdleAfterSilentSamples = 4096;
 inline constexpr std::uint32_t kMaxRunLength =
     64; // base-rate samples the chain and output stage take at once
+// Samples a state change crossfades over at most (12 ms up to 341 kHz, shorter above).
+inline constexpr std::uint32_t kHandOverCapacity = 4096;
 
 struct PrepareSpec
 {
@@ -90,7 +92,9 @@ class Engine
     // Queues a change for the next process call (ramped over 2 ms from its offset).
     void setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset) noexcept;
 
-    // Replace the patch; both cut sounding notes. False (and nothing changes) for an invalid patch.
+    // Replace the patch; both end sounding notes. While something sounds, the old sound fades out
+    // and the new one in over 12 ms; applied in silence they change nothing else.
+    // False (and nothing changes) for an invalid patch.
     bool setState(const PatchState& state, std::string* error);
     bool setRealtimeState(const RealtimePatchState& state) noexcept;
 
@@ -138,7 +142,19 @@ class Engine
     // The character chain over `count` (at most kMaxRunLength) samples made with the same settings;
     // `keys` holds each sample's sidechain input, or is null when there is no input.
     void processCharacterRun(const float* in, float* out, std::uint32_t count, const float* keys) noexcept;
+    // Events, ramps, input, voices, chain and output stage over `frames` samples of the block.
+    void renderFrames(const OutputBuses& buses, std::uint32_t frames, std::uint32_t eventCount,
+                      const AudioBlock& input) noexcept;
     void finishRun(const OutputBuses& buses) noexcept;
+    // State changes: anything to hear (or still mixing from a previous change)?
+    bool sounding() const noexcept;
+    // Renders the sound on for the hand-over's length, faded out, into the spare hand-over; the
+    // engine's state is spent (a reset follows). Then startHandOver mixes it into what comes next.
+    void captureOutgoingSound() noexcept;
+    void startHandOver() noexcept;
+    bool handingOver() const noexcept;
+    // Fades the block's outputs in and adds the outgoing sound.
+    void mixHandOver(const OutputBuses& buses, std::uint32_t frames) noexcept;
     void writeSilence(const OutputBuses& buses, std::uint32_t frames) noexcept;
 
     std::uint32_t collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
@@ -224,6 +240,22 @@ class Engine
         std::array<bool, kMaxRunLength> voiceActive{};
     };
     PendingRun run;
+
+    // The faded-out last moments of the sound a state change replaced; one being mixed, one spare for
+    // the next change, which hands over everything heard then (including what is still mixing).
+    struct HandOver
+    {
+        std::array<float, kHandOverCapacity> main{};
+        std::array<float, kHandOverCapacity> cleanSub{};
+        std::array<float, kHandOverCapacity> character{};
+        std::array<float, kHandOverCapacity> transient{};
+        std::uint32_t length = 0;
+        std::uint32_t position = 0; // next sample to mix; at length, nothing is mixing
+    };
+    std::array<HandOver, 2> handOvers;
+    std::uint32_t mixingHandOver = 0;
+    std::uint32_t handOverSamples = 576;
+    bool soundSinceReset = false; // a loud sample or an active voice since the last reset
 
     // Parameter-dependent quantities, refreshed whenever the current parameters change.
     VoiceSettings voiceSettings;

@@ -64,7 +64,14 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
         writeSilence(buses, frames);
         return;
     }
+    renderFrames(buses, frames, eventCount, input);
+    if (handingOver())
+        mixHandOver(buses, frames);
+}
 
+void Engine::renderFrames(const OutputBuses& buses, std::uint32_t frames, std::uint32_t eventCount,
+                          const AudioBlock& input) noexcept
+{
     // Events, ramps and the input are taken sample by sample; voices, the character chain and the
     // output stage follow in runs of samples that share their settings and voices.
     run.count = 0;
@@ -185,6 +192,9 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
             ++silent;
     }
     characterDcBlocker = characterBlocker;
+    // The counter started again within the run only if something was heard.
+    if (static_cast<std::uint64_t>(silent) < static_cast<std::uint64_t>(silentSamples) + count)
+        soundSinceReset = true;
     silentSamples = silent;
 }
 
@@ -238,7 +248,8 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
 bool Engine::canSkipBlock(std::uint32_t eventCount, const AudioBlock& input,
                           std::uint32_t frames) const noexcept
 {
-    if (eventCount != 0 || activeSmoothers != 0 || silentSamples < kIdleAfterSilentSamples || inputAbove)
+    if (eventCount != 0 || activeSmoothers != 0 || silentSamples < kIdleAfterSilentSamples || inputAbove ||
+        handingOver())
         return false;
     // Hiss is audible even in silence.
     if (currentParameters[parameterIndex(ParameterId::TapeHiss)] > 0.0f &&

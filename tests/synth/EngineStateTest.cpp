@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrel
 {
@@ -86,6 +88,47 @@ TEST(EngineState, ValidPatchReplacesEverythingAndCutsNotes)
     EXPECT_FALSE(Access::voice(engine, 0).active);
     EXPECT_EQ(engine.currentParameter(ParameterId::ToneLow), 0.2f);
     EXPECT_EQ(engine.patchState().name, "Other") << "the realtime part leaves the name alone";
+}
+
+// A state applied while a note sounds: the old sound fades out and the new one in over 12 ms
+// (576 samples at 48 kHz); afterwards the engine plays exactly as if the state had come in
+// silence. Applied in silence, nothing is faded at all.
+TEST(EngineState, StateChangeUnderSoundCrossfadesThenPlaysAsAfterSilence)
+{
+    PatchState next = PatchState::makeDefault();
+    next.randomSeed = 5;
+    next.parameters[parameterIndex(ParameterId::TapeHiss)] = 0.6f; // heard at once: it must fade in
+    next.parameters[parameterIndex(ParameterId::TapeAmount)] = 0.8f;
+    constexpr std::uint32_t kFade = 576;
+
+    EngineHarness quiet;
+    ASSERT_TRUE(quiet.engine().setState(next, nullptr));
+    const Rendered expected = quiet.render(4096, {noteOn(1000, 40)});
+
+    EngineHarness idle; // a note long over: its state change is one in silence
+    idle.render(48000 * 3, {noteOn(0, 36)});
+    ASSERT_TRUE(idle.engine().setState(next, nullptr));
+    const Rendered afterIdle = idle.render(4096, {noteOn(1000, 40)});
+    EXPECT_EQ(hashSamples(afterIdle.mainLeft), hashSamples(expected.mainLeft));
+    EXPECT_EQ(hashSamples(afterIdle.character), hashSamples(expected.character));
+
+    EngineHarness playing;
+    playing.render(4800, {noteOn(0, 36)});
+    RealtimePatchState realtime;
+    copyRealtimePatchState(next, realtime);
+    ASSERT_TRUE(playing.engine().setRealtimeState(realtime));
+    const Rendered faded = playing.render(4096, {noteOn(1000, 40)});
+    EXPECT_NE(faded.mainLeft[0], 0.0f) << "the old sound goes on";
+    EXPECT_NE(faded.mainLeft[kFade / 2], expected.mainLeft[kFade / 2]) << "both are heard mid-fade";
+    for (const auto& [got, want] : {std::pair{&faded.mainLeft, &expected.mainLeft},
+                                    std::pair{&faded.cleanSub, &expected.cleanSub},
+                                    std::pair{&faded.character, &expected.character},
+                                    std::pair{&faded.transient, &expected.transient}})
+    {
+        const std::vector<float> tail(got->begin() + kFade, got->end());
+        const std::vector<float> wanted(want->begin() + kFade, want->end());
+        EXPECT_EQ(hashSamples(tail), hashSamples(wanted)) << "after the fade, the new state plays as after silence";
+    }
 }
 
 TEST(EngineState, ResetSilencesAndRestoresTargets)

@@ -118,6 +118,13 @@ std::vector<ChangeCase> cases()
     list.push_back({"re-strike with transient", Kind::Restrike, {{P::TransientLevel, 0.42f}},
                     {noteOn(kHeld, 36)}, kHeld, std::nullopt});
 
+    PatchState other = patchWith({{P::SynthMode, 0.0f}, {P::ToneLow, 0.9f}, {P::DynamicsMode, 1.0f}});
+    other.name = "Other";
+    other.randomSeed = 77;
+    list.push_back({"state change", Kind::InsideNote, {}, {}, kHeld, other});
+    list.push_back({"same state again", Kind::InsideNote, {}, {}, kHeld, patchWith({})});
+    list.push_back({"state change in release", Kind::InsideNote, {}, {noteOff(kHeld / 2, 36)}, kHeld, other});
+
     return list;
 }
 
@@ -136,6 +143,28 @@ TEST(SoundChangeClick, ChangesUnderANoteDoNotClick)
         else
             EXPECT_LE(peak, fresh - kInsideNoteMarginDb) << c.name << " at " << c.changeAt;
     }
+}
+
+// A second state change while the first still crossfades hands over everything heard then.
+TEST(SoundChangeClick, StateChangesInQuickSuccessionDoNotClick)
+{
+    const double fresh = freshAttackDb({});
+    EngineHarness harness(kRate, 512);
+    harness.setPatch(patchWith({}));
+    std::vector<float> out = harness.render(kHeld, {noteOn(0, 36)}).mainLeft;
+    for (const float tone : {0.9f, 0.1f, 0.5f})
+    {
+        ASSERT_TRUE(harness.engine().setState(patchWith({{ParameterId::ToneLow, tone}}), nullptr));
+        const std::vector<float> part = harness.render(96, {noteOn(0, 36)}).mainLeft; // re-struck each time
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    const std::vector<float> rest = harness.render(4096).mainLeft;
+    out.insert(out.end(), rest.begin(), rest.end());
+    // Three attacks 2 ms apart, each faded in: together no louder above 5 kHz than one attack.
+    const double peak = peakAfter(out, kHeld);
+    std::printf("[ click ] three state changes 2 ms apart: %.1f dBFS (%+.1f dB re fresh attack)\n", peak,
+                peak - fresh);
+    EXPECT_LE(peak, fresh + kRestrikeAllowanceDb);
 }
 
 } // namespace
