@@ -58,6 +58,9 @@ struct ChainSettings
     float clipDrive = 0.0f;
     float clipNormalizer = 1.0f; // max(tanh(drive), 0.01)
     float outputGain = 1.0f;
+    // While the compressor's character crossfades: the new character's share of its output.
+    bool compressorCrossfading = false;
+    float newCompressorShare = 1.0f;
 };
 
 VoiceSettings deriveVoiceSettings(const mapping::Parameters& parameters, double sampleRate,

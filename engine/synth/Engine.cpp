@@ -25,11 +25,6 @@ float value(const std::array<float, kParameterCount>& p, ParameterId id) noexcep
     return p[parameterIndex(id)];
 }
 
-CompressorMode compressorMode(float n) noexcept
-{
-    return static_cast<CompressorMode>(mapping::compressorModeIndex(n));
-}
-
 } // namespace
 
 Engine::Engine() : patch(PatchState::makeDefault())
@@ -107,6 +102,8 @@ void Engine::reset() noexcept
 
     sequencer.reset(patch.randomSeed);
     compressor.reset();
+    modeCrossfade = {};
+    compressorCrossfade = {};
     tape.reset(patch.randomSeed ^ kTapeSeedMask);
     saturator.reset();
     oversampler.reset();
@@ -137,6 +134,7 @@ void Engine::refreshDerivedSettings() noexcept
     voiceSettings =
         deriveVoiceSettings(currentParameters, sampleRate, patch.pitchCurve, patch.amplitudeCurve);
     chainSettings = deriveChainSettings(currentParameters);
+    followPathCrossfades();
     knockResonator.set(knockFrequencyHz(value(currentParameters, ParameterId::SynthTune), omniBend), 1.2f);
 }
 
@@ -145,11 +143,17 @@ void Engine::updateProcessingConfiguration() noexcept
     const auto& p = currentParameters;
     using P = ParameterId;
     compressor.configure(
-        compressorMode(value(p, P::DynamicsMode)), mapping::thresholdDb(value(p, P::DynamicsAmount)),
+        configuredCompressorMode(), mapping::thresholdDb(value(p, P::DynamicsAmount)),
         mapping::ratio(value(p, P::DynamicsRatio)), mapping::attackMs(value(p, P::DynamicsAttack)),
         mapping::releaseMs(value(p, P::DynamicsRelease)), mapping::kneeDb(value(p, P::DynamicsKnee)),
         mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
         mapping::makeupDb(value(p, P::DynamicsMakeup)));
+    if (compressorCrossfade.running)
+        outgoingCompressor.configure(
+            outgoingCompressor.mode, compressor.thresholdDb, mapping::ratio(value(p, P::DynamicsRatio)),
+            mapping::attackMs(value(p, P::DynamicsAttack)), mapping::releaseMs(value(p, P::DynamicsRelease)),
+            compressor.kneeDb, mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
+            mapping::makeupDb(value(p, P::DynamicsMakeup)));
     tape.configure(mapping::tapeDrive(value(p, P::TapeDrive)), mapping::tapeBias(value(p, P::TapeBias)),
                    value(p, P::TapeSpeed), value(p, P::TapeHeadBump), value(p, P::TapeAge),
                    value(p, P::TapeWow), value(p, P::TapeFlutter), value(p, P::TapeHiss));

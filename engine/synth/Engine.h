@@ -167,6 +167,13 @@ class Engine
     bool readInput(const AudioBlock& input, std::uint32_t i) noexcept;
     void triggerFromInput(std::uint32_t i) noexcept;
     void refreshDerivedSettings() noexcept;
+    // Choices that switch a signal path (engine mode, compressor character) crossfade from the old
+    // path to the new one over their ramp: begun when the ramp starts, followed as settings refresh.
+    void beginPathCrossfade(std::uint32_t index, float target) noexcept;
+    void followPathCrossfades() noexcept;
+    // Share of the new path: from where a crossfade began (startShare) up to 1 as the ramp ends.
+    float crossfadeShare(ParameterId id, float startShare) const noexcept;
+    CompressorMode configuredCompressorMode() const noexcept;
     void clearVoice(Voice& voice) const noexcept;
 
     // Configuration
@@ -190,6 +197,7 @@ class Engine
 
     // Character chain
     AnalogCompressor compressor;
+    AnalogCompressor outgoingCompressor; // the old character while the compressor's crossfades
     TapeModel tape;
     AdaaSaturator saturator;
     PolyphaseOversampler oversampler;
@@ -256,6 +264,21 @@ class Engine
     std::uint32_t mixingHandOver = 0;
     std::uint32_t handOverSamples = 576;
     bool soundSinceReset = false; // a loud sample or an active voice since the last reset
+
+    // Path crossfades under way (see beginPathCrossfade).
+    struct ModeCrossfade
+    {
+        bool running = false;
+        float fromClassic = 0.0f; // the character's classic and body gains when it began
+        float fromBody = 0.0f;
+    };
+    ModeCrossfade modeCrossfade;
+    struct CompressorCrossfade
+    {
+        bool running = false;
+        float startShare = 0.0f; // of the new character when the ramp (re)started
+    };
+    CompressorCrossfade compressorCrossfade;
 
     // Parameter-dependent quantities, refreshed whenever the current parameters change.
     VoiceSettings voiceSettings;

@@ -55,6 +55,22 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
     {
         compressor.processBlock(u.data(), wet.data(), n, 0.0f, false);
     }
+    if (s.compressorCrossfading)
+    {
+        std::array<float, kMaxHighRate> outgoing;
+        if (keys != nullptr)
+        {
+            for (std::uint32_t i = 0; i < count; ++i)
+                outgoingCompressor.processBlock(u.data() + i * factor, outgoing.data() + i * factor, factor,
+                                                keys[i], true);
+        }
+        else
+        {
+            outgoingCompressor.processBlock(u.data(), outgoing.data(), n, 0.0f, false);
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            wet[k] = outgoing[k] + (wet[k] - outgoing[k]) * s.newCompressorShare;
+    }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
     tape.processBlock(u.data(), wet.data(), n);

@@ -317,6 +317,7 @@ void Engine::dispatch(const Event& event) noexcept
 
 void Engine::startRamp(std::uint32_t index, float target) noexcept
 {
+    beginPathCrossfade(index, target);
     patch.parameters[index] = target;
     if (smoothingRemaining[index] == 0)
         ++activeSmoothers;

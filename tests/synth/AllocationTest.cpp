@@ -182,7 +182,8 @@ TEST(AllocationCounter, CountsWhatItShould)
 }
 
 // Everything the audio thread does in one session: notes, automation, bends, the sequencer,
-// the sidechain trigger, idle blocks, a realtime patch change and a reset.
+// the sidechain trigger, idle blocks, realtime patch changes (in silence and under sound), path
+// crossfades and a reset.
 TEST(AudioPath, ProcessAllocatesNothing)
 {
     for (const Quality quality : {Quality::Standard, Quality::Ultra})
@@ -208,6 +209,9 @@ TEST(AudioPath, ProcessAllocatesNothing)
         events[2] = eventOf(EventKind::PitchBend, 200, 2.0f, 2);
         events[3] = noteOff(300, -1, 0xffff);
         events[4] = parameterChange(400, ParameterId::TapeDrive, 0.9f);
+        events[5] = parameterChange(420, ParameterId::SynthMode, 0.0f);    // path crossfades
+        events[6] = parameterChange(430, ParameterId::DynamicsMode, 1.0f);
+        events[7] = noteOn(440, 40); // a re-strike: the old sound fades in a spare slot
         TransportSnapshot transport;
         transport.playing = true;
 
@@ -222,6 +226,10 @@ TEST(AudioPath, ProcessAllocatesNothing)
                 block % 40 == 1 ? AudioBlock{input.data(), nullptr, 512} : AudioBlock{};
             engine->process(buses, blockEvents, transport, sidechain);
             transport.ppqPosition += 512.0 / 24000.0;
+            if (block == 50 || block == 51)
+            {
+                EXPECT_TRUE(engine->setRealtimeState(*patch)); // under sound: crossfaded (twice, overlapping)
+            }
             if (block == 120)
             {
                 transport.playing = false;

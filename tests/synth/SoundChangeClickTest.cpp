@@ -50,6 +50,7 @@ struct ChangeCase
     std::uint32_t changeAt;           // sample the change reaches the engine
     std::optional<PatchState> state;  // applied between blocks at changeAt
     std::int16_t struck = 36;         // the note a re-strike plays: the fresh attack to compare with
+    Settings after = {};              // the settings a switch passes through, each held alone
 };
 
 // The main output of a C1 struck at 0 and the case's events (and state change).
@@ -125,6 +126,46 @@ std::vector<ChangeCase> cases()
     list.push_back({"same state again", Kind::InsideNote, {}, {}, kHeld, patchWith({})});
     list.push_back({"state change in release", Kind::InsideNote, {}, {noteOff(kHeld / 2, 36)}, kHeld, other});
 
+    struct Switch
+    {
+        const char* name;
+        ParameterId id;
+        float from;
+        float to;
+    };
+    const Switch switches[] = {
+        {"engine Modern to Classic", P::SynthMode, 0.5f, 0.0f},
+        {"engine Modern to Hybrid", P::SynthMode, 0.5f, 1.0f},
+        {"engine Classic to Hybrid", P::SynthMode, 0.0f, 1.0f},
+        {"engine Hybrid to Modern", P::SynthMode, 1.0f, 0.5f},
+        {"compressor Punch to Glue", P::DynamicsMode, 0.0f, 0.5f},
+        {"compressor Punch to Smash", P::DynamicsMode, 0.0f, 1.0f},
+        {"compressor Glue to Smash", P::DynamicsMode, 0.5f, 1.0f},
+        {"compressor Smash to Punch", P::DynamicsMode, 1.0f, 0.0f},
+        {"voice mode Retrig to Overlap", P::SynthVoiceMode, 0.0f, 1.0f},
+        {"scale Off to Minor", P::SynthScale, 0.0f, 2.0f / 12.0f},
+        {"tape speed Std to Fast", P::TapeSpeed, 0.5f, 1.0f},
+        {"tape speed Std to Slow", P::TapeSpeed, 0.5f, 0.0f},
+        {"limiter On to Off", P::OutputLimiter, 1.0f, 0.0f},
+        {"limiter Off to On", P::OutputLimiter, 0.0f, 1.0f},
+        {"sequencer Off to On", P::SequencerEnabled, 0.0f, 1.0f},
+    };
+    for (const Switch& s : switches)
+        list.push_back({s.name, Kind::InsideNote, {{s.id, s.from}}, {parameterChange(kHeld, s.id, s.to)}, kHeld,
+                        std::nullopt, 36, {{s.id, s.to}}});
+    // A switch changed again within its ramp: back, on to a third path, or the same way again.
+    list.push_back({"compressor Punch, Smash, back", Kind::InsideNote, {},
+                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.0f)},
+                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}}});
+    list.push_back({"compressor Punch, Smash, Glue", Kind::InsideNote, {},
+                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.5f)},
+                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}, {P::DynamicsMode, 0.5f}}});
+    list.push_back({"compressor Punch, Smash, Smash", Kind::InsideNote, {},
+                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.9f)},
+                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}}});
+    list.push_back({"engine Modern, Classic, Hybrid", Kind::InsideNote, {},
+                    {parameterChange(kHeld, P::SynthMode, 0.0f), parameterChange(kHeld + 48, P::SynthMode, 1.0f)},
+                    kHeld, std::nullopt, 36, {{P::SynthMode, 0.0f}}});
     return list;
 }
 
@@ -136,8 +177,15 @@ TEST(SoundChangeClick, ChangesUnderANoteDoNotClick)
         const double fresh = freshAttackDb(c.settings, c.struck);
         const std::vector<float> out = renderCase(c, c.changeAt + 4096);
         const double peak = peakAfter(out, c.changeAt);
-        std::printf("[ click ] %-30s at %5u: %6.1f dBFS (%+.1f dB re fresh attack)\n", c.name, c.changeAt, peak,
-                    peak - fresh);
+        // What the held note itself has up there, with the old and with the new setting.
+        double steady = peakAfter(renderCase({c.name, c.kind, c.settings, {}, 0, std::nullopt}, c.changeAt + 4096),
+                                  c.changeAt);
+        for (const auto& setting : c.after)
+            steady = std::max(steady, peakAfter(renderCase({c.name, c.kind, {setting}, {}, 0, std::nullopt},
+                                                           c.changeAt + 4096),
+                                                c.changeAt));
+        std::printf("[ click ] %-30s at %5u: %6.1f dBFS (%+.1f dB re fresh attack, %+.1f dB re the held note)\n",
+                    c.name, c.changeAt, peak, peak - fresh, peak - steady);
         if (c.kind == Kind::Restrike)
             EXPECT_LE(peak, fresh + kRestrikeAllowanceDb) << c.name << " at " << c.changeAt;
         else
