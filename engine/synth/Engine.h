@@ -144,7 +144,7 @@ class Engine
     void processCharacterRun(const float* in, float* out, std::uint32_t count, const float* keys) noexcept;
     // Events, ramps, input, voices, chain and output stage over `frames` samples of the block.
     void renderFrames(const OutputBuses& buses, std::uint32_t frames, std::uint32_t eventCount,
-                      const AudioBlock& input) noexcept;
+                      AudioBlock input) noexcept;
     void finishRun(const OutputBuses& buses) noexcept;
     // State changes: anything to hear (or still mixing from a previous change)?
     bool sounding() const noexcept;

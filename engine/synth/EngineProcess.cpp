@@ -70,7 +70,7 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
 }
 
 void Engine::renderFrames(const OutputBuses& buses, std::uint32_t frames, std::uint32_t eventCount,
-                          const AudioBlock& input) noexcept
+                          AudioBlock input) noexcept
 {
     // Events, ramps and the input are taken sample by sample; voices, the character chain and the
     // output stage follow in runs of samples that share their settings and voices.
