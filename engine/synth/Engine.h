@@ -168,11 +168,10 @@ class Engine
     void triggerFromInput(std::uint32_t i) noexcept;
     void refreshDerivedSettings() noexcept;
     // Choices that switch a signal path (engine mode, compressor character) crossfade from the old
-    // path to the new one over their ramp: begun when the ramp starts, followed as settings refresh.
+    // path to the new one over their ramp: begun once the ramp is set up (the current values and
+    // settings are still the old ones), followed as settings refresh.
     void beginPathCrossfade(std::uint32_t index, float target) noexcept;
     void followPathCrossfades() noexcept;
-    // Share of the new path: from where a crossfade began (startShare) up to 1 as the ramp ends.
-    float crossfadeShare(ParameterId id, float startShare) const noexcept;
     CompressorMode configuredCompressorMode() const noexcept;
     void clearVoice(Voice& voice) const noexcept;
 
@@ -269,6 +268,7 @@ class Engine
     struct ModeCrossfade
     {
         bool running = false;
+        std::uint32_t length = 1; // samples of the ramp it follows
         float fromClassic = 0.0f; // the character's classic and body gains when it began
         float fromBody = 0.0f;
     };
@@ -276,6 +276,7 @@ class Engine
     struct CompressorCrossfade
     {
         bool running = false;
+        std::uint32_t length = 1;
         float startShare = 0.0f; // of the new character when the ramp (re)started
     };
     CompressorCrossfade compressorCrossfade;

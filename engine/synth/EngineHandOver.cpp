@@ -61,7 +61,8 @@ void Engine::captureOutgoingSound() noexcept
     renderFrames(buses, n, 0, AudioBlock{});
     if (handingOver())
         mixHandOver(buses, n);
-    for (std::array<float, kHandOverCapacity>* channel : {&next.main, &next.cleanSub, &next.character, &next.transient})
+    for (std::array<float, kHandOverCapacity>* channel :
+         {&next.main, &next.cleanSub, &next.character, &next.transient})
         for (std::uint32_t i = 0; i < n; ++i)
             (*channel)[i] *= 1.0f - fadeIn(i, n);
     next.length = n;

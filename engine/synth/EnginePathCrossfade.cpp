@@ -36,15 +36,14 @@ ModeGains gainsOf(mapping::EngineMode mode, const VoiceSettings& s) noexcept
     return {s.classicGain, s.bodyGain};
 }
 
-} // namespace
-
-float Engine::crossfadeShare(ParameterId id, float startShare) const noexcept
+// Share of the new path: from where the crossfade (re)started up to 1 as its ramp ends.
+float crossfadeShare(std::uint32_t remaining, std::uint32_t length, float startShare) noexcept
 {
-    const std::size_t index = parameterIndex(id);
-    const auto steps = static_cast<float>(std::max(1u, static_cast<std::uint32_t>(sampleRate * 0.002)));
-    const float progress = 1.0f - static_cast<float>(smoothingRemaining[index]) / steps;
+    const float progress = 1.0f - static_cast<float>(remaining) / static_cast<float>(length);
     return startShare + (1.0f - startShare) * smoothstep(std::clamp(progress, 0.0f, 1.0f));
 }
+
+} // namespace
 
 void Engine::beginPathCrossfade(std::uint32_t index, float target) noexcept
 {
@@ -54,13 +53,14 @@ void Engine::beginPathCrossfade(std::uint32_t index, float target) noexcept
         if (modeCrossfade.running || mapping::engineMode(target) != mapping::engineMode(current))
         {
             const ModeGains from = gainsOf(voiceSettings.mode, voiceSettings);
-            modeCrossfade = {true, from.classic, from.body};
+            modeCrossfade = {true, std::max(1u, smoothingRemaining[index]), from.classic, from.body};
         }
     }
     else if (index == parameterIndex(ParameterId::DynamicsMode))
     {
         const auto to = static_cast<CompressorMode>(mapping::compressorModeIndex(target));
         const float share = compressorCrossfade.running ? chainSettings.newCompressorShare : 1.0f;
+        compressorCrossfade.length = std::max(1u, smoothingRemaining[index]);
         if (to == compressor.mode)
         {
             // Towards the character already coming in: the crossfade goes on from where it is.
@@ -83,7 +83,8 @@ void Engine::beginPathCrossfade(std::uint32_t index, float target) noexcept
         {
             outgoingCompressor = compressor;
             compressor.mode = to;
-            compressorCrossfade = {true, 0.0f};
+            compressorCrossfade.running = true;
+            compressorCrossfade.startShare = 0.0f;
         }
     }
 }
@@ -110,9 +111,11 @@ void Engine::followPathCrossfades() noexcept
             // Towards the ramp's target, whatever mode the value passes on the way.
             const float target = patch.parameters[parameterIndex(ParameterId::SynthMode)];
             const ModeGains to = gainsOf(mapping::engineMode(target), voiceSettings);
-            const float share = crossfadeShare(ParameterId::SynthMode, 0.0f);
+            const float share = crossfadeShare(smoothingRemaining[parameterIndex(ParameterId::SynthMode)],
+                                               modeCrossfade.length, 0.0f);
             voiceSettings.mode = mapping::EngineMode::Modern; // the general form: classic and body gains
-            voiceSettings.classicGain = modeCrossfade.fromClassic + (to.classic - modeCrossfade.fromClassic) * share;
+            voiceSettings.classicGain =
+                modeCrossfade.fromClassic + (to.classic - modeCrossfade.fromClassic) * share;
             voiceSettings.bodyGain = modeCrossfade.fromBody + (to.body - modeCrossfade.fromBody) * share;
         }
     }
@@ -125,7 +128,9 @@ void Engine::followPathCrossfades() noexcept
         else
         {
             chainSettings.compressorCrossfading = true;
-            chainSettings.newCompressorShare = crossfadeShare(ParameterId::DynamicsMode, compressorCrossfade.startShare);
+            chainSettings.newCompressorShare =
+                crossfadeShare(smoothingRemaining[parameterIndex(ParameterId::DynamicsMode)],
+                               compressorCrossfade.length, compressorCrossfade.startShare);
         }
     }
 }

@@ -317,7 +317,6 @@ void Engine::dispatch(const Event& event) noexcept
 
 void Engine::startRamp(std::uint32_t index, float target) noexcept
 {
-    beginPathCrossfade(index, target);
     patch.parameters[index] = target;
     if (smoothingRemaining[index] == 0)
         ++activeSmoothers;
@@ -327,6 +326,7 @@ void Engine::startRamp(std::uint32_t index, float target) noexcept
     smoothingRemaining[index] = steps;
     smoothingStep[index] = (target - currentParameters[index]) / static_cast<float>(steps);
     configurationDirty = true;
+    beginPathCrossfade(index, target);
 }
 
 bool Engine::advanceRamps() noexcept

@@ -62,7 +62,7 @@ struct HostCase
     Settings settings;
     std::vector<hosted::TimedMessage> midi; // after a C1 at 0
     std::int64_t changeAt;
-    std::optional<Settings> restored;                  // a state the host restores at changeAt
+    std::optional<Settings> restored;                   // a state the host restores at changeAt
     std::optional<std::pair<ParameterId, float>> moved; // a parameter the host sets at changeAt
 };
 
@@ -77,7 +77,8 @@ std::vector<float> play(const HostCase& c, std::int64_t frames)
     if (c.restored)
         instance.restore(projectWith(*c.restored));
     if (c.moved)
-        hosted::vst3CatalogueParameters(instance.plugin())[c.moved->first]->setValueNotifyingHost(c.moved->second);
+        hosted::vst3CatalogueParameters(instance.plugin())[c.moved->first]->setValueNotifyingHost(
+            c.moved->second);
     return renderer.renderTo(frames);
 }
 
@@ -96,15 +97,37 @@ TEST(HostSoundChange, ChangesUnderANoteDoNotClick)
         const std::int64_t at = kHeld + k * kPeriod / 5;
         cases.push_back({"re-strike held note", Kind::Restrike, {}, {{at, noteOn(36)}}, at, {}, {}});
     }
-    cases.push_back({"re-strike in release", Kind::Restrike, {},
-                     {{kHeld, juce::MidiMessage::noteOff(1, 36)}, {2 * kHeld, noteOn(36)}}, 2 * kHeld, {}, {}});
-    cases.push_back({"state restored", Kind::InsideNote, {}, {}, kHeld,
-                     Settings{{P::SynthMode, 0.0f}, {P::ToneLow, 0.9f}}, {}});
-    cases.push_back({"engine Modern to Classic", Kind::InsideNote, {}, {}, kHeld, {}, {{P::SynthMode, 0.0f}}});
-    cases.push_back({"engine Classic to Hybrid", Kind::InsideNote, {{P::SynthMode, 0.0f}}, {}, kHeld, {},
+    cases.push_back({"re-strike in release",
+                     Kind::Restrike,
+                     {},
+                     {{kHeld, juce::MidiMessage::noteOff(1, 36)}, {2 * kHeld, noteOn(36)}},
+                     2 * kHeld,
+                     {},
+                     {}});
+    cases.push_back({"state restored",
+                     Kind::InsideNote,
+                     {},
+                     {},
+                     kHeld,
+                     Settings{{P::SynthMode, 0.0f}, {P::ToneLow, 0.9f}},
+                     {}});
+    cases.push_back(
+        {"engine Modern to Classic", Kind::InsideNote, {}, {}, kHeld, {}, {{P::SynthMode, 0.0f}}});
+    cases.push_back({"engine Classic to Hybrid",
+                     Kind::InsideNote,
+                     {{P::SynthMode, 0.0f}},
+                     {},
+                     kHeld,
+                     {},
                      {{P::SynthMode, 1.0f}}});
-    cases.push_back({"compressor Punch to Smash", Kind::InsideNote, {}, {}, kHeld, {}, {{P::DynamicsMode, 1.0f}}});
-    cases.push_back({"compressor Glue to Smash", Kind::InsideNote, {{P::DynamicsMode, 0.5f}}, {}, kHeld, {},
+    cases.push_back(
+        {"compressor Punch to Smash", Kind::InsideNote, {}, {}, kHeld, {}, {{P::DynamicsMode, 1.0f}}});
+    cases.push_back({"compressor Glue to Smash",
+                     Kind::InsideNote,
+                     {{P::DynamicsMode, 0.5f}},
+                     {},
+                     kHeld,
+                     {},
                      {{P::DynamicsMode, 1.0f}}});
 
     for (const HostCase& c : cases)

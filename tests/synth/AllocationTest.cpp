@@ -209,7 +209,7 @@ TEST(AudioPath, ProcessAllocatesNothing)
         events[2] = eventOf(EventKind::PitchBend, 200, 2.0f, 2);
         events[3] = noteOff(300, -1, 0xffff);
         events[4] = parameterChange(400, ParameterId::TapeDrive, 0.9f);
-        events[5] = parameterChange(420, ParameterId::SynthMode, 0.0f);    // path crossfades
+        events[5] = parameterChange(420, ParameterId::SynthMode, 0.0f); // path crossfades
         events[6] = parameterChange(430, ParameterId::DynamicsMode, 1.0f);
         events[7] = noteOn(440, 40); // a re-strike: the old sound fades in a spare slot
         TransportSnapshot transport;

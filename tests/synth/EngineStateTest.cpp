@@ -120,14 +120,14 @@ TEST(EngineState, StateChangeUnderSoundCrossfadesThenPlaysAsAfterSilence)
     const Rendered faded = playing.render(4096, {noteOn(1000, 40)});
     EXPECT_NE(faded.mainLeft[0], 0.0f) << "the old sound goes on";
     EXPECT_NE(faded.mainLeft[kFade / 2], expected.mainLeft[kFade / 2]) << "both are heard mid-fade";
-    for (const auto& [got, want] : {std::pair{&faded.mainLeft, &expected.mainLeft},
-                                    std::pair{&faded.cleanSub, &expected.cleanSub},
-                                    std::pair{&faded.character, &expected.character},
-                                    std::pair{&faded.transient, &expected.transient}})
+    for (const auto& [got, want] :
+         {std::pair{&faded.mainLeft, &expected.mainLeft}, std::pair{&faded.cleanSub, &expected.cleanSub},
+          std::pair{&faded.character, &expected.character}, std::pair{&faded.transient, &expected.transient}})
     {
         const std::vector<float> tail(got->begin() + kFade, got->end());
         const std::vector<float> wanted(want->begin() + kFade, want->end());
-        EXPECT_EQ(hashSamples(tail), hashSamples(wanted)) << "after the fade, the new state plays as after silence";
+        EXPECT_EQ(hashSamples(tail), hashSamples(wanted))
+            << "after the fade, the new state plays as after silence";
     }
 }
 

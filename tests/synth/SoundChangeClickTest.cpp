@@ -46,11 +46,11 @@ struct ChangeCase
     const char* name;
     Kind kind;
     Settings settings;
-    std::vector<Event> events;        // after the first note on at 0
-    std::uint32_t changeAt;           // sample the change reaches the engine
-    std::optional<PatchState> state;  // applied between blocks at changeAt
-    std::int16_t struck = 36;         // the note a re-strike plays: the fresh attack to compare with
-    Settings after = {};              // the settings a switch passes through, each held alone
+    std::vector<Event> events;       // after the first note on at 0
+    std::uint32_t changeAt;          // sample the change reaches the engine
+    std::optional<PatchState> state; // applied between blocks at changeAt
+    std::int16_t struck = 36;        // the note a re-strike plays: the fresh attack to compare with
+    Settings after = {};             // the settings a switch passes through, each held alone
 };
 
 // The main output of a C1 struck at 0 and the case's events (and state change).
@@ -110,14 +110,26 @@ std::vector<ChangeCase> cases()
         const std::uint32_t at = kHeld + k * kPeriod / 5;
         list.push_back({"re-strike held note", Kind::Restrike, {}, {noteOn(at, 36)}, at, std::nullopt});
     }
-    list.push_back({"re-strike other note", Kind::Restrike, {}, {noteOn(kHeld, 43)}, kHeld, std::nullopt, 43});
     list.push_back(
-        {"re-strike in release", Kind::Restrike, {}, {noteOff(kHeld, 36), noteOn(2 * kHeld, 36)}, 2 * kHeld,
-         std::nullopt});
-    list.push_back({"re-strike within the last fade", Kind::Restrike, {},
-                    {noteOn(kHeld - 300, 36), noteOn(kHeld - 100, 36), noteOn(kHeld, 36)}, kHeld, std::nullopt});
-    list.push_back({"re-strike with transient", Kind::Restrike, {{P::TransientLevel, 0.42f}},
-                    {noteOn(kHeld, 36)}, kHeld, std::nullopt});
+        {"re-strike other note", Kind::Restrike, {}, {noteOn(kHeld, 43)}, kHeld, std::nullopt, 43});
+    list.push_back({"re-strike in release",
+                    Kind::Restrike,
+                    {},
+                    {noteOff(kHeld, 36), noteOn(2 * kHeld, 36)},
+                    2 * kHeld,
+                    std::nullopt});
+    list.push_back({"re-strike within the last fade",
+                    Kind::Restrike,
+                    {},
+                    {noteOn(kHeld - 300, 36), noteOn(kHeld - 100, 36), noteOn(kHeld, 36)},
+                    kHeld,
+                    std::nullopt});
+    list.push_back({"re-strike with transient",
+                    Kind::Restrike,
+                    {{P::TransientLevel, 0.42f}},
+                    {noteOn(kHeld, 36)},
+                    kHeld,
+                    std::nullopt});
 
     PatchState other = patchWith({{P::SynthMode, 0.0f}, {P::ToneLow, 0.9f}, {P::DynamicsMode, 1.0f}});
     other.name = "Other";
@@ -151,21 +163,51 @@ std::vector<ChangeCase> cases()
         {"sequencer Off to On", P::SequencerEnabled, 0.0f, 1.0f},
     };
     for (const Switch& s : switches)
-        list.push_back({s.name, Kind::InsideNote, {{s.id, s.from}}, {parameterChange(kHeld, s.id, s.to)}, kHeld,
-                        std::nullopt, 36, {{s.id, s.to}}});
+        list.push_back({s.name,
+                        Kind::InsideNote,
+                        {{s.id, s.from}},
+                        {parameterChange(kHeld, s.id, s.to)},
+                        kHeld,
+                        std::nullopt,
+                        36,
+                        {{s.id, s.to}}});
     // A switch changed again within its ramp: back, on to a third path, or the same way again.
-    list.push_back({"compressor Punch, Smash, back", Kind::InsideNote, {},
-                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.0f)},
-                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}}});
-    list.push_back({"compressor Punch, Smash, Glue", Kind::InsideNote, {},
-                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.5f)},
-                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}, {P::DynamicsMode, 0.5f}}});
-    list.push_back({"compressor Punch, Smash, Smash", Kind::InsideNote, {},
-                    {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.9f)},
-                    kHeld, std::nullopt, 36, {{P::DynamicsMode, 1.0f}}});
-    list.push_back({"engine Modern, Classic, Hybrid", Kind::InsideNote, {},
-                    {parameterChange(kHeld, P::SynthMode, 0.0f), parameterChange(kHeld + 48, P::SynthMode, 1.0f)},
-                    kHeld, std::nullopt, 36, {{P::SynthMode, 0.0f}}});
+    list.push_back(
+        {"compressor Punch, Smash, back",
+         Kind::InsideNote,
+         {},
+         {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.0f)},
+         kHeld,
+         std::nullopt,
+         36,
+         {{P::DynamicsMode, 1.0f}}});
+    list.push_back(
+        {"compressor Punch, Smash, Glue",
+         Kind::InsideNote,
+         {},
+         {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.5f)},
+         kHeld,
+         std::nullopt,
+         36,
+         {{P::DynamicsMode, 1.0f}, {P::DynamicsMode, 0.5f}}});
+    list.push_back(
+        {"compressor Punch, Smash, Smash",
+         Kind::InsideNote,
+         {},
+         {parameterChange(kHeld, P::DynamicsMode, 1.0f), parameterChange(kHeld + 48, P::DynamicsMode, 0.9f)},
+         kHeld,
+         std::nullopt,
+         36,
+         {{P::DynamicsMode, 1.0f}}});
+    list.push_back(
+        {"engine Modern, Classic, Hybrid",
+         Kind::InsideNote,
+         {},
+         {parameterChange(kHeld, P::SynthMode, 0.0f), parameterChange(kHeld + 48, P::SynthMode, 1.0f)},
+         kHeld,
+         std::nullopt,
+         36,
+         {{P::SynthMode, 0.0f}}});
     return list;
 }
 
@@ -178,14 +220,15 @@ TEST(SoundChangeClick, ChangesUnderANoteDoNotClick)
         const std::vector<float> out = renderCase(c, c.changeAt + 4096);
         const double peak = peakAfter(out, c.changeAt);
         // What the held note itself has up there, with the old and with the new setting.
-        double steady = peakAfter(renderCase({c.name, c.kind, c.settings, {}, 0, std::nullopt}, c.changeAt + 4096),
-                                  c.changeAt);
+        double steady = peakAfter(
+            renderCase({c.name, c.kind, c.settings, {}, 0, std::nullopt}, c.changeAt + 4096), c.changeAt);
         for (const auto& setting : c.after)
             steady = std::max(steady, peakAfter(renderCase({c.name, c.kind, {setting}, {}, 0, std::nullopt},
                                                            c.changeAt + 4096),
                                                 c.changeAt));
-        std::printf("[ click ] %-30s at %5u: %6.1f dBFS (%+.1f dB re fresh attack, %+.1f dB re the held note)\n",
-                    c.name, c.changeAt, peak, peak - fresh, peak - steady);
+        std::printf(
+            "[ click ] %-30s at %5u: %6.1f dBFS (%+.1f dB re fresh attack, %+.1f dB re the held note)\n",
+            c.name, c.changeAt, peak, peak - fresh, peak - steady);
         if (c.kind == Kind::Restrike)
             EXPECT_LE(peak, fresh + kRestrikeAllowanceDb) << c.name << " at " << c.changeAt;
         else
