@@ -201,8 +201,10 @@ TEST(PatchEdit, LoadingAPatchStillStartsItClean)
     ASSERT_GT(peakOf(held, held.size() - kBlock, held.size()), 0.05f);
 
     submit(*processor, ostrel::PatchState::makeDefault()); // a preset chosen mid-note
-    const auto after = renderBlocks(*processor, 2, 10);
-    EXPECT_LT(peakOf(after, kBlock, after.size()), 1.0e-4f);
+    const auto after = renderBlocks(*processor, 3, 10);
+    // The held note fades out over the hand-over's 12 ms (576 samples), then nothing of it is left.
+    EXPECT_GT(peakOf(after, 0, 288), 0.01f) << "the old sound is not cut";
+    EXPECT_LT(peakOf(after, 576, after.size()), 1.0e-4f);
 }
 
 TEST(PatchEdit, ASaveRightAfterAnEditHoldsIt)
