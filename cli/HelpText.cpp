@@ -17,13 +17,20 @@ Usage:
 
 Sources:
   --list-presets         Print the 140 factory presets, one per line: number, category
-                         and name, separated by tabs.
-  --preset <number|name> One factory preset: its number from --list-presets (1 to 140)
-                         or its exact name, e.g. --preset 'Clean 01'.
+                         and name, separated by tabs. Then, when there are any, the
+                         user presets saved from the editor, after a line "User", one
+                         name per line; one that cannot be read is followed by a tab
+                         and "unavailable: " with the reason.
+  --preset <number|name> One preset: a factory preset's number from --list-presets
+                         (1 to 140) or its exact name, e.g. --preset 'Clean 01', or
+                         the name of a user preset. Factory names are looked up first.
+                         User presets live in $XDG_DATA_HOME/Gravlox/Presets
+                         (~/.local/share/Gravlox/Presets when XDG_DATA_HOME is unset).
   --state <file>         A saved state: the plug-in's JSON document, as the
                          standalone application's "Save current state..." writes it.
   --all-presets          Every factory preset, each into its own folder named by number
                          and name inside the output folder ("001 Clean 01", ...).
+                         User presets are not included.
 
 Output:
   --out <folder>         Where the files go; created with any missing parents.

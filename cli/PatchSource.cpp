@@ -1,6 +1,7 @@
 #include "PatchSource.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/UserPresetStore.h"
 #include "state/PatchReader.h"
 
 #include <algorithm>
@@ -90,8 +91,41 @@ bool findFactoryPreset(std::string_view text, std::size_t& index, std::string* e
             return true;
         }
     }
-    return fail(error, "no factory preset is named '" + std::string(text) +
+    return fail(error, "no factory or user preset is named '" + std::string(text) +
                            "' (names are exact and case-sensitive; see --list-presets)");
+}
+
+bool loadPreset(std::string_view text, PatchState& patch, std::string* error)
+{
+    std::size_t index = 0;
+    std::string factoryProblem;
+    if (findFactoryPreset(text, index, &factoryProblem))
+    {
+        patch = makeFactoryPreset(index).patch;
+        return true;
+    }
+    std::filesystem::path folder;
+    if (userPresetFolder(folder, nullptr))
+    {
+        const UserPresetStore store(folder);
+        if (store.contains(text))
+        {
+            std::string problem;
+            if (store.load(text, patch, &problem))
+                return true;
+            return fail(error, problem + " (in '" + folder.string() + "')");
+        }
+    }
+    return fail(error, factoryProblem);
+}
+
+bool listUserPresets(std::vector<UserPresetEntry>& presets, std::string* error)
+{
+    presets.clear();
+    std::filesystem::path folder;
+    if (!userPresetFolder(folder, nullptr))
+        return true; // no home folder: no user presets
+    return UserPresetStore(folder).list(presets, error);
 }
 
 bool loadStateFile(const std::string& path, PatchState& patch, std::string* error)

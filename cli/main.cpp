@@ -27,24 +27,35 @@ int reportFailure(const std::string& message)
     return kExitFailure;
 }
 
-void listPresets()
+// The factory presets, then the user's under a "User" heading (left out when there are none).
+int listPresets()
 {
     for (std::size_t index = 0; index < factoryPresetCount(); ++index)
     {
         const std::string category(factoryPresetCategory(index));
         std::printf("%zu\t%s\t%s\n", presetNumber(index), category.c_str(), factoryPresetName(index).c_str());
     }
+    std::vector<UserPresetEntry> userPresets;
+    std::string error;
+    if (!listUserPresets(userPresets, &error))
+        return reportFailure(error);
+    if (!userPresets.empty())
+        std::printf("\nUser\n");
+    for (const UserPresetEntry& preset : userPresets)
+    {
+        if (preset.available)
+            std::printf("%s\n", preset.name.c_str());
+        else
+            std::printf("%s\tunavailable: %s\n", preset.name.c_str(), preset.problem.c_str());
+    }
+    return 0;
 }
 
 bool loadPatch(const Options& options, PatchState& patch, std::string* error)
 {
     if (options.mode == Mode::RenderState)
         return loadStateFile(options.stateFile, patch, error);
-    std::size_t index = 0;
-    if (!findFactoryPreset(options.preset, index, error))
-        return false;
-    patch = makeFactoryPreset(index).patch;
-    return true;
+    return loadPreset(options.preset, patch, error);
 }
 
 int renderOnePatch(const Options& options)
@@ -72,8 +83,7 @@ int run(const Options& options)
         std::fputs(std::string(helpText()).c_str(), stdout);
         return 0;
     case Mode::ListPresets:
-        listPresets();
-        return 0;
+        return listPresets();
     case Mode::RenderPreset:
     case Mode::RenderState:
         return renderOnePatch(options);

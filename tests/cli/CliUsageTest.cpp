@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ TEST(CliUsage, HelpDocumentsEveryOptionAndMode)
 TEST(CliUsage, ListPresetsPrintsNumberCategoryAndNameOfEveryPreset)
 {
     TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1); // no user presets here
     const CliResult result = runCli({"--list-presets"}, folder.path());
     ASSERT_EQ(result.exitCode, 0);
     const std::vector<std::string> lines = splitLines(result.out);
@@ -162,10 +165,11 @@ TEST(CliUsage, UnknownPresetIsReportedWithoutWritingAnything)
         {"0", "there is no preset number 0: presets are numbered 1 to 140"},
         {"141", "there is no preset number 141"},
         {"99999999999999999999999", "there is no preset number 99999999999999999999999"},
-        {"clean 01", "no factory preset is named 'clean 01'"},
-        {"Clean 01 ", "no factory preset is named 'Clean 01 '"},
+        {"clean 01", "no factory or user preset is named 'clean 01'"},
+        {"Clean 01 ", "no factory or user preset is named 'Clean 01 '"},
     };
     TemporaryFolder folder;
+    ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1); // no user presets here
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.preset);
