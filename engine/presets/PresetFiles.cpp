@@ -136,7 +136,8 @@ bool readSmallFile(const std::filesystem::path& file, std::uintmax_t maxBytes, s
                    std::string* error)
 {
     const std::string what = "Cannot read '" + file.string() + "'";
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe given this name cannot hold the caller up; it is refused below.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return failWithErrno(error, what, errno);
     struct stat status = {};

@@ -135,15 +135,18 @@ bool UserPresetStore::list(std::vector<UserPresetEntry>& presets, std::string* e
     if (status)
         return fail(error, "Cannot read the preset folder '" + root.string() + "': " + status.message());
 
+    // Advanced with an error code: the range form throws when a step fails.
     auto patch = std::make_unique<PatchState>();
-    for (const std::filesystem::directory_entry& entry : entries)
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(status))
     {
         UserPresetEntry preset;
-        if (!presetNameOf(entry, preset.name))
+        if (!presetNameOf(*entries, preset.name))
             continue;
-        preset.available = readPreset(entry.path(), preset.name, *patch, &preset.problem);
+        preset.available = readPreset(entries->path(), preset.name, *patch, &preset.problem);
         presets.push_back(std::move(preset));
     }
+    if (status)
+        return fail(error, "Cannot read the preset folder '" + root.string() + "': " + status.message());
     std::sort(presets.begin(), presets.end(), lessByName);
     return true;
 }

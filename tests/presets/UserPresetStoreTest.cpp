@@ -196,6 +196,12 @@ TEST_F(UserPresetStoreTest, DamagedAndForeignFilesAreListedAsUnavailableAndKept)
     EXPECT_EQ(readText(fileOf("Broken")), truncated);
     EXPECT_EQ(entriesOf(presets).size(), 8u);
 
+    ASSERT_EQ(::mkfifo(fileOf("Pipe").c_str(), 0600), 0); // neither listed nor waited on
+    EXPECT_FALSE(store.load("Pipe", *patch, &error));
+    EXPECT_NE(error.find("it is not a file"), std::string::npos) << error;
+    ASSERT_TRUE(store.list(listed, &error)) << error;
+    EXPECT_EQ(listed.size(), 4u);
+
     ASSERT_TRUE(store.remove("Broken", &error)) << error; // only when asked by name
     EXPECT_FALSE(fs::exists(fileOf("Broken")));
     EXPECT_FALSE(store.remove("Broken", &error));
