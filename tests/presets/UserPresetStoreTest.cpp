@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +260,38 @@ TEST_F(UserPresetStoreTest, AFailedOverwriteLeavesTheOldPresetIntact)
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(readText(fileOf("Keep")), original);
     EXPECT_EQ(entriesOf(presets), std::vector<std::string>{"Keep.gravlox"});
+}
+
+// The same on a real full disk: a small tmpfs filled up, which needs root to mount.
+TEST_F(UserPresetStoreTest, AnOverwriteOnAFullDiskLeavesTheOldPresetIntact)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const fs::path disk = base / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+    const UserPresetStore onDisk(disk);
+    std::string error;
+    const bool saved = onDisk.save("Keep", ostrel::makeFactoryPreset(20).patch, false, &error);
+    const std::string original = readText(disk / "Keep.gravlox");
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush())
+        {
+        }
+    }
+    const bool replaced = onDisk.save("Keep", ostrel::makeFactoryPreset(90).patch, true, &error);
+    const std::string after = readText(disk / "Keep.gravlox");
+    const auto entries = entriesOf(disk);
+    ::umount2(disk.c_str(), MNT_DETACH);
+
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(after, original);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Keep.gravlox", "filler"}));
 }
 
 TEST_F(UserPresetStoreTest, AMissingFolderHoldsNoPresets)
