@@ -222,6 +222,27 @@ bool UserPresetStore::rename(std::string_view from, std::string_view to, bool ov
     return syncFolder(root, error);
 }
 
+std::string UserPresetStore::freeNameLike(std::string_view name) const
+{
+    std::string base;
+    if (!normaliseUserPresetName(name, base, nullptr))
+        return {};
+    if (!contains(base))
+        return base;
+    for (unsigned number = 2;; ++number)
+    {
+        std::string suffix = std::to_string(number);
+        suffix.insert(suffix.begin(), ' ');
+        std::string candidate;
+        // Shorten the base until the numbered name is valid again (limits, a cut UTF-8 sequence).
+        for (std::size_t keep = base.size(); keep > 0; --keep)
+            if (normaliseUserPresetName(base.substr(0, keep) + suffix, candidate, nullptr))
+                break;
+        if (!candidate.empty() && !contains(candidate))
+            return candidate;
+    }
+}
+
 bool UserPresetStore::remove(std::string_view name, std::string* error) const
 {
     std::filesystem::path file;

@@ -51,6 +51,11 @@ class UserPresetStore
     bool rename(std::string_view from, std::string_view to, bool overwrite, std::string* error,
                 bool* nameTaken = nullptr) const;
 
+    // A name close to `name` that no preset holds yet ("Kick 2", "Kick 3", ...), for a dialog
+    // that offers another name after a collision; `name` itself when it is free. Empty when
+    // `name` is not a valid name.
+    std::string freeNameLike(std::string_view name) const;
+
     // Deletes the preset's file, whether or not it reads as a patch.
     bool remove(std::string_view name, std::string* error) const;
 

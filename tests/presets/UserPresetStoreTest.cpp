@@ -211,6 +211,18 @@ TEST_F(UserPresetStoreTest, DamagedAndForeignFilesAreListedAsUnavailableAndKept)
     EXPECT_EQ(error, "There is no user preset named \"Broken\".");
 }
 
+TEST_F(UserPresetStoreTest, OffersAFreeNameAfterACollision)
+{
+    std::string error;
+    const std::string longName(64, 'k');
+    for (const std::string& name : {std::string("Kick"), std::string("Kick 2"), longName})
+        ASSERT_TRUE(store.save(name, ostrel::makeFactoryPreset(1).patch, false, &error)) << error;
+    EXPECT_EQ(store.freeNameLike("Snare"), "Snare");
+    EXPECT_EQ(store.freeNameLike(" Kick "), "Kick 3");
+    EXPECT_EQ(store.freeNameLike(longName), std::string(62, 'k') + " 2"); // stays within 64 characters
+    EXPECT_EQ(store.freeNameLike("a/b"), "");
+}
+
 TEST_F(UserPresetStoreTest, RenameMovesThePresetAndItsNameAndRespectsTakenNames)
 {
     std::string error;
