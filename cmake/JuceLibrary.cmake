@@ -16,7 +16,14 @@ function(gravlox_add_juce_library name)
     add_library(${name} STATIC)
     # Linked privately: JUCE's module targets carry their sources, which would otherwise be
     # compiled again in every target that links this one.
-    target_link_libraries(${name} PRIVATE ${ARG_MODULES} juce::juce_recommended_config_flags)
+    target_link_libraries(${name} PRIVATE ${ARG_MODULES})
+    # Sanitizer builds run little of the framework's code, and its modules compile much
+    # faster at -O1 than at -O3.
+    if(GRAVLOX_SANITIZE)
+        target_compile_options(${name} PRIVATE -O1)
+    else()
+        target_link_libraries(${name} PRIVATE juce::juce_recommended_config_flags)
+    endif()
     # The image codecs that JUCE's own targets get from juce_add_plugin and juce_add_*_app.
     if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
         target_link_libraries(${name} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

@@ -11,6 +11,14 @@ function(gravlox_juce_settings target)
     set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
+# gravlox_precompile_juce_headers(<target> [headers...]): the JUCE headers (and any others given)
+# parsed once for all of the target's files, as a precompiled header; parsing them takes most of
+# the time of each file that includes them. A precompiled header costs about one and a half
+# files' compile time and a few hundred megabytes, so targets of a few files do without one.
+function(gravlox_precompile_juce_headers target)
+    target_precompile_headers(${target} PRIVATE <juce_audio_processors/juce_audio_processors.h> ${ARGN})
+endfunction()
+
 # gravlox_add_juce_test(<name> SOURCES ... [LABELS ...] [LAUNCHER command]): a GoogleTest binary
 # for code that uses JUCE. It links the plug-in's shared-code target, so JUCE is not compiled a
 # second time, and borrows that target's include paths and definitions, which it keeps private.
@@ -25,6 +33,10 @@ function(gravlox_add_juce_test name)
     target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Gravlox,COMPILE_DEFINITIONS>)
     gravlox_juce_settings(${name})
     gravlox_warnings(${name})
+    list(LENGTH ARG_SOURCES source_count)
+    if(source_count GREATER 3)
+        gravlox_precompile_juce_headers(${name} <gtest/gtest.h>)
+    endif()
     if(ARG_LAUNCHER)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
     endif()
