@@ -79,6 +79,9 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // retained; on refusal nothing changes.
     bool submitEdit(const ostrel::PatchEdit& edit, juce::String* error);
     PluginSoundStatus soundStatus() const;
+    // The standalone application could not read the sound its settings kept and started with
+    // Init; the status shows `message` until another sound is chosen or restored.
+    void noteUnreadableSettings(std::string message);
     // The current patch with the host's later parameter changes, as the user hears it (a
     // whole patch, about 260 KiB: for exports and previews; editors read editableParts()).
     ostrel::PatchState snapshotForExport() const;
@@ -223,6 +226,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     juce::CriticalSection stateLock;
     ostrel::PatchState currentPatch;
     std::optional<RetainedFailedHostState> retainedFailedState;
+    std::string unreadableSettingsMessage; // empty unless the standalone's settings were unreadable
     std::uint64_t stateRevision = 1;
     std::uint32_t patchGeneration = 1;
     // Lock-free, shared: stored under the state lock, read by the parameter callback.

@@ -13,4 +13,5 @@ struct PluginSoundStatus
     std::string message;          // text for the status line; may be empty
     bool provenanceUnverified = false;
     bool stateRetained = false; // an unread host state is kept and the output is muted
+    bool settingsUnreadable = false; // the standalone started with Init: its saved sound was unreadable
 };

@@ -213,6 +213,8 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
         retainedFailedState.reset();
         outputMuted.store(false);
     }
+    if (stateRevision == revision)
+        unreadableSettingsMessage.clear();
 
     if (error != nullptr)
         *error = juce::String();
@@ -272,7 +274,18 @@ PluginSoundStatus GravloxProcessor::soundStatus() const
     status.provenanceUnverified = currentPatch.provenance != ostrel::kProvenanceVerified;
     if (status.provenanceUnverified)
         status.message = kLegacyText;
+    if (!unreadableSettingsMessage.empty())
+    {
+        status.settingsUnreadable = true;
+        status.message = unreadableSettingsMessage;
+    }
     return status;
+}
+
+void GravloxProcessor::noteUnreadableSettings(std::string message)
+{
+    const juce::ScopedLock lock(stateLock);
+    unreadableSettingsMessage = std::move(message);
 }
 
 ostrel::PatchState GravloxProcessor::snapshotForExport() const

@@ -1,9 +1,11 @@
 # The framework's VST3 and LV2 wrappers take the host's state apart before the processor
 # sees it, and JUCE 7.0.5 trusts the sizes written in those bytes: a damaged project could
-# crash the host or exhaust its memory. The plug-in's VST3 and LV2 wrappers are therefore
+# crash the host or exhaust its memory. The standalone application reads its last sound from
+# its settings file the same way. The plug-in's VST3, LV2 and standalone wrappers are therefore
 # compiled from a copy of the framework's plug-in client module with
 # juce-7.0.5-wrapper-state.patch applied; the patched code takes the bytes apart with
-# HostStateFraming.h and keeps exceptions inside the state callbacks.
+# HostStateFraming.h (the standalone through StandaloneSettings.h) and keeps exceptions inside
+# the state callbacks.
 #
 # juce-7.0.5-lv2-controls.patch, applied after it, gives the LV2 wrapper one input control
 # port per parameter instead of patch properties, which hosts store, automate and show with
@@ -62,7 +64,7 @@ function(gravlox_use_patched_plugin_wrappers)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files})
 
     # Each format's wrapper library lists the module's sources; they now come from the copy.
-    foreach(format IN ITEMS VST3 LV2)
+    foreach(format IN ITEMS VST3 LV2 Standalone)
         get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
         list(TRANSFORM sources REPLACE "^${source}/" "${patched}/")
         set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${sources}")

@@ -219,13 +219,15 @@ void GravloxEditor::refreshSoundStatus()
         presetRefusal.clear();
     soundStatusLabel.setText(showingRefusal                ? presetRefusal
                              : retained                    ? juce::String("Saved sound unavailable")
+                             : status.settingsUnreadable   ? juce::String("Settings unreadable / Init")
                              : status.provenanceUnverified ? engine + " / Legacy source unverified"
                                                            : engine + " / PROTECTED",
                              juce::dontSendNotification);
     soundStatusLabel.setTooltip(message);
-    soundStatusLabel.setColour(juce::Label::textColourId, showingRefusal || retained ? theme::hot
-                                                          : status.provenanceUnverified ? theme::hotSoft
-                                                                                        : theme::muted);
+    soundStatusLabel.setColour(juce::Label::textColourId,
+                               showingRefusal || retained                               ? theme::hot
+                               : status.settingsUnreadable || status.provenanceUnverified ? theme::hotSoft
+                                                                                          : theme::muted);
 
     if (retained != waveformPreview.showingRetainedState || required != waveformPreview.requiredEngineId)
     {
