@@ -4,6 +4,7 @@
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
 #include "plugin/ExportFolder.h"
+#include "plugin/ExportStatusText.h"
 #include "plugin/GravloxProcessor.h"
 
 #include <algorithm>
@@ -17,6 +18,12 @@ namespace
 juce::String toJuce(const std::string& text)
 {
     return juce::String::fromUTF8(text.c_str());
+}
+
+// "<what><folder>: <why>." with the folder's path shortened for the status line.
+juce::String writeFailure(const char* what, const std::filesystem::path& folder, int errorCode)
+{
+    return what + toJuce(shortenedPath(folder)) + ": " + toJuce(writeFailureReason(errorCode)) + ".";
 }
 
 ExportOutcome failure(const juce::String& statusText)
@@ -83,21 +90,33 @@ ExportOutcome exportStems(ostrel::OfflineRenderRequest& request, ostrel::WaveEnc
     if (!exportFolder)
         return failure(toJuce(folderStatus));
 
-    ExportOutcome outcome;
+    // The four files are one set: written whole and named with one shared number, or not at all.
+    const auto files = ostrel::exportFiles({.stems = true, .encoding = encoding});
+    std::vector<std::vector<std::uint8_t>> encoded;
+    std::vector<ExportFolder::NewFile> set;
     std::array<bool, 4> clipped{};
-    for (const ostrel::ExportFile& file : ostrel::exportFiles({.stems = true, .encoding = encoding}))
+    for (const ostrel::ExportFile& file : files)
     {
         if (cancelled.load())
             return failure("Export cancelled.");
         const std::vector<float>& samples = stems.stem(*file.stem);
-        const auto bytes = ostrel::encodeStereoWave(samples, stems.sampleRate, encoding);
-        const auto written =
-            bytes.empty() ? std::nullopt : exportFolder->writeNewFile(file.base, file.suffix, bytes, nullptr);
-        if (!written)
+        encoded.push_back(ostrel::encodeStereoWave(samples, stems.sampleRate, encoding));
+        if (encoded.back().empty())
             return failure("Could not write all audio stems.");
-        outcome.files.add(toJuce(written->string()));
         clipped[*file.stem] = encoding != ostrel::WaveEncoding::Float32 && ostrel::clipsInPcm24(samples);
     }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        set.push_back({files[i].base, files[i].suffix, encoded[i]});
+
+    int errorCode = 0;
+    const auto written = exportFolder->writeNewSet(set, &errorCode);
+    if (!written)
+        return failure(writeFailure("Could not write all audio stems to ", folder, errorCode) +
+                       " Nothing of this export was kept.");
+
+    ExportOutcome outcome;
+    for (const auto& path : *written)
+        outcome.files.add(toJuce(path.string()));
 
     const std::string clipNote = ostrel::pcm24ClipNote(clipped);
     outcome.succeeded = true;
@@ -116,14 +135,16 @@ ExportOutcome exportPattern(const ostrel::PatternState& pattern, double bpm,
     if (!exportFolder)
         return failure(toJuce(folderStatus));
     const ostrel::ExportFile file = ostrel::exportFiles({.stems = false, .pattern = true}).front();
-    const auto written = exportFolder->writeNewFile(file.base, file.suffix, bytes, nullptr);
+    const ExportFolder::NewFile set[] = {{file.base, file.suffix, bytes}};
+    int errorCode = 0;
+    const auto written = exportFolder->writeNewSet(set, &errorCode);
     if (!written)
-        return failure("Could not write the MIDI file.");
+        return failure(writeFailure("Could not write the MIDI file to ", folder, errorCode));
 
     ExportOutcome outcome;
     outcome.succeeded = true;
     outcome.statusText = "MIDI pattern exported.";
-    outcome.files.add(toJuce(written->string()));
+    outcome.files.add(toJuce(written->front().string()));
     outcome.chipTitle = "The 64-step pattern as MIDI";
     return outcome;
 }

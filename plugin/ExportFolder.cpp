@@ -165,4 +165,67 @@ std::optional<std::filesystem::path> ExportFolder::writeNewFile(std::string_view
     return failed(EEXIST, temporary);
 }
 
+std::optional<std::vector<std::filesystem::path>> ExportFolder::writeNewSet(std::span<const NewFile> files,
+                                                                             int* errorCode) const
+{
+    std::vector<std::filesystem::path> temporaries;
+    const auto failed = [&](int code) -> std::optional<std::vector<std::filesystem::path>>
+    {
+        for (const auto& temporary : temporaries)
+            ::unlinkat(descriptor, temporary.c_str(), 0);
+        if (errorCode != nullptr)
+            *errorCode = code;
+        return std::nullopt;
+    };
+
+    for (const NewFile& file : files)
+    {
+        std::filesystem::path temporary;
+        const int written =
+            ostrel::createHiddenBeside(descriptor, numberedName(file.prefix, file.suffix, 1), ".partial-", temporary);
+        if (written < 0)
+            return failed(errno);
+        temporaries.push_back(temporary);
+        if (!ostrel::writeAndClose(written, file.bytes))
+            return failed(errno);
+    }
+
+    for (int number = 1; number <= kMaxFileNumber; ++number)
+    {
+        std::vector<std::filesystem::path> names;
+        bool nameTaken = false;
+        int publishError = 0;
+        for (std::size_t i = 0; i < files.size() && !nameTaken && publishError == 0; ++i)
+        {
+            const std::string name = numberedName(files[i].prefix, files[i].suffix, number);
+            switch (ostrel::publishWithoutReplacing(descriptor, temporaries[i], name))
+            {
+            case ostrel::Publish::Done:
+                names.emplace_back(name);
+                break;
+            case ostrel::Publish::NameTaken:
+                nameTaken = true;
+                break;
+            case ostrel::Publish::Failed:
+                publishError = errno;
+                break;
+            }
+        }
+        if (!nameTaken && publishError == 0)
+        {
+            std::vector<std::filesystem::path> paths;
+            for (const auto& name : names)
+                paths.push_back(folderPath / name);
+            return paths;
+        }
+        // Back under their hidden names: the set moves on to the next number whole, or goes.
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (::renameat(descriptor, names[i].c_str(), descriptor, temporaries[i].c_str()) != 0)
+                ::unlinkat(descriptor, names[i].c_str(), 0);
+        if (publishError != 0)
+            return failed(publishError);
+    }
+    return failed(EEXIST);
+}
+
 } // namespace gravlox

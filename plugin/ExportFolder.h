@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gravlox
 {
@@ -39,6 +40,22 @@ class ExportFolder
     std::optional<std::filesystem::path> writeNewFile(std::string_view prefix, std::string_view suffix,
                                                       std::span<const std::uint8_t> bytes,
                                                       std::string* error) const;
+
+    // One file of a set: named prefix + suffix, or prefix + N + suffix.
+    struct NewFile
+    {
+        std::string_view prefix;
+        std::string_view suffix;
+        std::span<const std::uint8_t> bytes;
+    };
+
+    // Writes the files as one set, all of them or none: each is written whole under a hidden name
+    // first, then all are named with one number the set shares (none for the first set, else the
+    // first N from 2 for which every name of the set is free). Nothing is ever replaced. On failure
+    // every file this call created is removed again and `errorCode` holds the errno of the step
+    // that failed (ENOSPC for a full disk, EACCES for a folder that cannot be written, ...).
+    std::optional<std::vector<std::filesystem::path>> writeNewSet(std::span<const NewFile> files,
+                                                                  int* errorCode) const;
 
   private:
     ExportFolder(int directory, std::filesystem::path path) noexcept;

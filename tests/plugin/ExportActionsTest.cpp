@@ -1,4 +1,5 @@
 #include "plugin/ExportActions.h"
+#include "plugin/ExportStatusText.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
 #include "plugin/GravloxProcessor.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace gravlox
 {
@@ -322,6 +327,48 @@ TEST_F(ExportActions, TwoProcessorsExportingAtOnceKeepAllEightFiles)
     const auto expected = expectedStemFiles(*request, ostrel::WaveEncoding::Float32);
     expectFilesHold(first.outcomes[0].files, expected);
     expectFilesHold(second.outcomes[0].files, expected);
+}
+
+// On a small full disk the set that does not fit leaves nothing behind, the status says why and
+// where, and a later set's four files share one number.
+TEST_F(ExportActions, ASetThatDoesNotFitLeavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs as the export folder";
+    const fs::path folder = home.exportFolder();
+    fs::create_directories(folder);
+    if (::mount("gravlox-full-disk", folder.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount
+    {
+        fs::path mountPoint;
+        ~Unmount() { ::umount2(mountPoint.c_str(), MNT_DETACH); }
+    } unmount{folder};
+
+    // 0.25 s stems at 44.1 kHz in float: about 88 KB a file, 353 KB a set; two sets fit in 1 MiB.
+    setParameter(*processor, "synth.length", 0.0f);
+    std::vector<ExportOutcome> outcomes;
+    for (int i = 0; i < 3; ++i)
+        outcomes.push_back(
+            exportStems(*audioExportRequest(*processor), ostrel::WaveEncoding::Float32, folder, notCancelled));
+    ASSERT_TRUE(outcomes[0].succeeded) << outcomes[0].statusText;
+    ASSERT_TRUE(outcomes[1].succeeded) << outcomes[1].statusText;
+    EXPECT_FALSE(outcomes[2].succeeded);
+    EXPECT_EQ(outcomes[2].statusText, "Could not write all audio stems to " + juce::String(shortenedPath(folder)) +
+                                          ": the disk is full. Nothing of this export was kept.");
+    EXPECT_TRUE(outcomes[2].files.isEmpty());
+    EXPECT_EQ(entries(folder).size(), 8u) << "no partial set and no hidden file";
+
+    const ExportOutcome midi = exportPattern(ostrel::PatternState{}, 120.0, folder);
+    EXPECT_TRUE(midi.succeeded || midi.statusText.startsWith("Could not write the MIDI file to ")) << midi.statusText;
+
+    for (const auto& file : outcomes[0].files)
+        fs::remove(file.toStdString());
+    const ExportOutcome next =
+        exportStems(*audioExportRequest(*processor), ostrel::WaveEncoding::Float32, folder, notCancelled);
+    ASSERT_TRUE(next.succeeded) << next.statusText;
+    EXPECT_EQ(next.files, pathsIn(folder, {"gravlox-main-32f.wav", "gravlox-clean-sub-32f.wav",
+                                           "gravlox-character-32f.wav", "gravlox-transient-32f.wav"}));
 }
 
 } // namespace

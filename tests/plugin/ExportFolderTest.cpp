@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -225,6 +226,52 @@ TEST(ExportFolder, FailedWriteLeavesNothingAndSaysWhy)
         error.rfind("cannot write " + (home.exportFolder() / "gravlox-main-32f.wav").string() + ": ", 0), 0u)
         << error;
     EXPECT_FALSE(fs::exists(home.exportFolder()));
+}
+
+// A set's files share one number: the first for which every name of the set is free. The files
+// left by an earlier export (or a failed one of an older build) never split a set's numbers.
+TEST(ExportFolder, ASetSharesTheFirstNumberFreeForAllItsNames)
+{
+    const ScopedExportHome home;
+    std::string status;
+    const auto folder = ExportFolder::open(home.exportFolder(), &status);
+    ASSERT_TRUE(folder) << status;
+    std::ofstream(home.exportFolder() / "gravlox-main-32f.wav") << "old";
+    std::ofstream(home.exportFolder() / "gravlox-clean-sub-32f.wav") << "old";
+    std::ofstream(home.exportFolder() / "gravlox-character3-32f.wav") << "old";
+
+    const auto a = bytesOf("a");
+    const auto b = bytesOf("b");
+    const auto c = bytesOf("c");
+    const ExportFolder::NewFile set[] = {
+        {"gravlox-main", "-32f.wav", a}, {"gravlox-clean-sub", "-32f.wav", b}, {"gravlox-character", "-32f.wav", c}};
+    int errorCode = 0;
+    const auto first = folder->writeNewSet(set, &errorCode);
+    ASSERT_TRUE(first) << errorCode;
+    EXPECT_EQ(*first, (std::vector<fs::path>{home.exportFolder() / "gravlox-main2-32f.wav",
+                                             home.exportFolder() / "gravlox-clean-sub2-32f.wav",
+                                             home.exportFolder() / "gravlox-character2-32f.wav"}));
+    const auto second = folder->writeNewSet(set, &errorCode);
+    ASSERT_TRUE(second) << errorCode;
+    EXPECT_EQ((*second)[0], home.exportFolder() / "gravlox-main4-32f.wav") << "3 is taken for one name";
+    EXPECT_EQ(readText((*second)[2]), "c");
+    EXPECT_EQ(readText(home.exportFolder() / "gravlox-character3-32f.wav"), "old");
+    EXPECT_EQ(entries(home.exportFolder()).size(), 9u) << "no temporary file is left";
+}
+
+TEST(ExportFolder, AFailedSetLeavesNothingAndGivesTheReason)
+{
+    const ScopedExportHome home;
+    std::string status;
+    const auto folder = ExportFolder::open(home.exportFolder(), &status);
+    ASSERT_TRUE(folder) << status;
+    fs::remove(home.exportFolder()); // nothing can be created in a removed folder
+
+    const auto a = bytesOf("a");
+    const ExportFolder::NewFile set[] = {{"gravlox-main", "-32f.wav", a}, {"gravlox-clean-sub", "-32f.wav", a}};
+    int errorCode = 0;
+    EXPECT_FALSE(folder->writeNewSet(set, &errorCode));
+    EXPECT_EQ(errorCode, ENOENT);
 }
 
 } // namespace
