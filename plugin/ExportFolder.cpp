@@ -41,6 +41,40 @@ std::filesystem::path homeFolder()
     return {};
 }
 
+// The editor, the drag chip and the file browser take paths as text: a folder whose name is not
+// UTF-8 would be exported to but could not be offered or opened.
+bool isValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // The sequence's length from its lead byte (0xc0, 0xc1 and 0xf5 up never lead one).
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xc2 && lead < 0xe0 ? 2
+                                   : lead >= 0xe0 && lead < 0xf0 ? 3
+                                   : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                                 : 0;
+        if (length == 0)
+            return false;
+        std::uint32_t value = lead & (0xffu >> (length == 1 ? 0 : length + 1));
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0u) != 0x80u)
+                return false;
+            value = (value << 6) | (next & 0x3fu);
+        }
+        const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+        if (overlong || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Missing folders above the export folder are made owner-only, as the cache folder should be.
 bool createOwnerOnly(const std::filesystem::path& folder)
 {
@@ -63,10 +97,10 @@ std::string numberedName(std::string_view prefix, std::string_view suffix, int n
 
 std::filesystem::path exportFolderPath()
 {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/' && isValidUtf8(cache))
         return std::filesystem::path(cache) / kFolderName;
     const std::filesystem::path home = homeFolder();
-    if (home.empty())
+    if (home.empty() || !isValidUtf8(home.string()))
         return {};
     return home / ".cache" / kFolderName;
 }

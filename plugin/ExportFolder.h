@@ -12,7 +12,8 @@ namespace gravlox
 {
 
 // Where exports go: "Gravlox-Exports" in the user's own cache folder ($XDG_CACHE_HOME when it is
-// an absolute path, else ~/.cache). Empty when neither that nor a home folder is known.
+// an absolute path in UTF-8, else ~/.cache). Empty when neither that nor a home folder in UTF-8
+// is known.
 std::filesystem::path exportFolderPath();
 
 // The export folder, held open: files are created inside the directory that was checked, even if

@@ -4,9 +4,12 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include "plugin/ExportActions.h"
+#include "plugin/FolderOpener.h"
 #include "plugin/GravloxProcessor.h"
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
+
+#include <filesystem>
 
 namespace theme = gravlox::theme;
 
@@ -139,9 +142,12 @@ void GravloxEditor::finishExport(const gravlox::ExportOutcome& outcome)
 
 void GravloxEditor::showExportedFiles()
 {
+    // Not File::revealToUser: JUCE 7.0.5 runs the path through a shell command line.
     const auto& files = exportChip.getFiles();
     if (!files.isEmpty())
-        juce::File(files[0]).revealToUser();
+        gravlox::openFolderInFileBrowser(
+            std::filesystem::path(juce::File(files[0]).getParentDirectory().getFullPathName().toStdString()),
+            processor.exportJobs());
 }
 
 void GravloxEditor::layoutExportPage(juce::Rectangle<int> body)

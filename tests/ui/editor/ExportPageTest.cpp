@@ -1,4 +1,5 @@
 #include "plugin/GravloxProcessor.h"
+#include "plugin/support/FakeOpener.h"
 #include "plugin/support/ScopedExportHome.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorTestAccess.h"
@@ -257,6 +258,17 @@ TEST_F(ExportPage, ClosingTheEditorWhileStemsRenderIsQuiet)
     ASSERT_TRUE(test::dispatchMessagesUntil([this] { return processor->exportJobs().runningJobs() == 0; }));
     test::dispatchPendingMessages();
     EXPECT_EQ(entries(home.exportFolder()).size(), 4u);
+}
+
+// Show files hands the export folder to the desktop's opener as its one argument, no shell.
+TEST_F(ExportPage, ShowFilesOpensTheExportFolder)
+{
+    test::FakeOpener opener(home.root);
+    auto p = page();
+    exportWith(p.exportMidi);
+    p.showFiles.triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_EQ(opener.nextArguments(), home.exportFolder().string() + '\0');
 }
 
 } // namespace
