@@ -36,6 +36,8 @@ Output:
   --out <folder>         Where the files go; created with any missing parents.
   --overwrite            Replace files that exist already. Without it nothing is ever
                          replaced: the command stops with a message before rendering.
+                         Runs replacing the same files take turns: each set of files
+                         is replaced whole (a run that waited says so).
 
 What to write (default --stems):
   --stems                One hit as four phase-aligned stereo WAV stems:

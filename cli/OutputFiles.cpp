@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace ostrel::cli
@@ -43,6 +45,48 @@ bool keepPrevious(const std::filesystem::path& file, std::filesystem::path& prev
     }
     return false;
 }
+
+// Exclusive locks on folders, held while the object lives (released when their descriptors close).
+class FolderLocks
+{
+  public:
+    FolderLocks() = default;
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+    ~FolderLocks()
+    {
+        for (const int descriptor : descriptors)
+            ::close(descriptor);
+    }
+
+    // Locks each folder once, in sorted order so that two runs never wait for each other in a
+    // circle. `waited` tells whether another holder had to be waited for.
+    bool lock(std::vector<std::filesystem::path> folders, bool& waited, std::string* error)
+    {
+        std::sort(folders.begin(), folders.end());
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        for (const auto& folder : folders)
+        {
+            const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (descriptor < 0)
+                return fail(error, "cannot lock the output folder " + describe(folder) + ": " + std::strerror(errno));
+            descriptors.push_back(descriptor);
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+                continue;
+            waited = true;
+            int result = 0;
+            while ((result = ::flock(descriptor, LOCK_EX)) != 0 && errno == EINTR)
+            {
+            }
+            if (result != 0)
+                return fail(error, "cannot lock the output folder " + describe(folder) + ": " + std::strerror(errno));
+        }
+        return true;
+    }
+
+  private:
+    std::vector<int> descriptors;
+};
 
 } // namespace
 
@@ -92,6 +136,19 @@ bool OutputFileSet::add(const std::filesystem::path& file, std::span<const std::
 
 bool OutputFileSet::commit(std::vector<std::filesystem::path>& written, std::string* error)
 {
+    FolderLocks locks;
+    if (overwrite)
+    {
+        std::vector<std::filesystem::path> folders;
+        for (const Pending& p : pending)
+            folders.push_back(p.file.parent_path());
+        if (!locks.lock(std::move(folders), waited, error))
+        {
+            removeTemporaries();
+            return false;
+        }
+    }
+
     std::vector<std::filesystem::path> created;                                   // new files in place
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> replaced; // file, its previous
     std::string message;

@@ -30,8 +30,13 @@ class OutputFileSet
     OutputFileSet& operator=(const OutputFileSet&) = delete;
 
     bool add(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string* error);
-    // The moved files are appended to `written` in the order they were added.
+    // The moved files are appended to `written` in the order they were added. With `overwrite`,
+    // the folders of the set are locked (flock on the folder itself) while its files move into
+    // place, so that two runs writing the same names never leave a mix of both sets: the later
+    // run waits, then replaces the earlier one's set whole.
     bool commit(std::vector<std::filesystem::path>& written, std::string* error);
+    // Whether commit() had to wait for another run moving a set into the same folder.
+    bool waitedForAnotherRun() const { return waited; }
 
   private:
     struct Pending
@@ -42,6 +47,7 @@ class OutputFileSet
     void removeTemporaries();
 
     bool overwrite;
+    bool waited = false;
     std::vector<Pending> pending;
 };
 

@@ -104,7 +104,15 @@ bool exportPatch(const PatchState& patch, const Options& options, const std::fil
         return false;
     if (options.writeMidi && !writePattern(patch, options, plan, folder, files, error))
         return false;
-    return files.commit(written, error);
+    if (!files.commit(written, error))
+        return false;
+    if (files.waitedForAnotherRun())
+    {
+        const std::string waitedNote = "waited for another run writing into " + folder.string() +
+                                       "; this set replaced its files whole";
+        notice = notice.empty() ? waitedNote : notice + "; " + waitedNote;
+    }
+    return true;
 }
 
 } // namespace ostrel::cli

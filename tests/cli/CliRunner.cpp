@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -28,8 +29,11 @@ std::string readText(const std::filesystem::path& file)
 
 CliResult runCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory)
 {
+    // One capture folder per run, so that runs may go on at once from several threads.
+    static std::atomic<unsigned> runs{0};
     const std::filesystem::path capture =
-        std::filesystem::temp_directory_path() / ("gravlox-cli-capture-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() /
+        ("gravlox-cli-capture-" + std::to_string(::getpid()) + "-" + std::to_string(runs.fetch_add(1)));
     std::filesystem::create_directories(capture);
     const std::string outFile = (capture / "stdout").string();
     const std::string errFile = (capture / "stderr").string();
