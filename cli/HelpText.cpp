@@ -53,10 +53,13 @@ Stem options (with --stems):
   --velocity <v>         Velocity above 0, at most 1. Default 1.
   --accent <on|off>      Accented hit (louder, brighter). Default on.
   --rate <hertz>         Sample rate, 8000 to 192000. Default 48000.
-  --duration <seconds>   Length of the files, above 0, at most 30. Default: from the
+  --duration <seconds>   Length of the render, above 0, at most 30. Default: from the
                          patch's Length setting, 0.25 s at its shortest to 12 s at its
                          longest. The hit starts after the engine's latency (1 ms plus
-                         23 samples) and is not trimmed.
+                         23 samples); its start is not trimmed. The files end 10 ms
+                         after the last sample above -120 dBFS in any of the four
+                         stems (all four the same length, sample-aligned); a silent
+                         render keeps 10 ms.
   --quality <q>          Oversampling of the character chain: preview (x2),
                          standard (x4) or ultra (x8). Default ultra.
   --encoding <e>         float (32-bit float) or 24bit (24-bit PCM, no dither).

@@ -4,11 +4,13 @@
 #include "export/ExportPlan.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
+#include "export/StemTrim.h"
 #include "export/WaveEncoder.h"
 #include "synth/OfflineRender.h"
 
 #include <array>
 #include <memory>
+#include <span>
 
 namespace ostrel::cli
 {
@@ -46,12 +48,16 @@ bool writeStems(const PatchState& patch, const Options& options, const ExportPla
     if (!renderOffline(*request, stems, &renderError))
         return fail(error, "cannot render the hit: " + renderError);
 
+    // The set ends 10 ms after its last audible sample: all four stems cut to one length.
+    const std::span<const float> all[] = {stems.main, stems.cleanSub, stems.character, stems.transient};
+    const std::size_t frames = audibleFrameCount(all, stems.sampleRate);
+
     std::array<bool, 4> clipped{};
     for (const ExportFile& file : plan.files)
     {
         if (!file.stem)
             continue;
-        const std::vector<float>& samples = stems.stem(*file.stem);
+        const std::span<const float> samples = std::span<const float>(stems.stem(*file.stem)).first(frames);
         clipped[*file.stem] = settings.encoding != WaveEncoding::Float32 && clipsInPcm24(samples);
         const std::filesystem::path path = folder / file.name();
         const std::vector<std::uint8_t> bytes =

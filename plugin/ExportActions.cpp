@@ -3,6 +3,7 @@
 #include "export/ExportPlan.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
+#include "export/StemTrim.h"
 #include "plugin/ExportFolder.h"
 #include "plugin/ExportStatusText.h"
 #include "plugin/GravloxProcessor.h"
@@ -94,12 +95,15 @@ ExportOutcome exportStems(ostrel::OfflineRenderRequest& request, ostrel::WaveEnc
     const auto files = ostrel::exportFiles({.stems = true, .encoding = encoding});
     std::vector<std::vector<std::uint8_t>> encoded;
     std::vector<ExportFolder::NewFile> set;
+    // The set ends 10 ms after its last audible sample: all four stems cut to one length.
+    const std::span<const float> all[] = {stems.main, stems.cleanSub, stems.character, stems.transient};
+    const std::size_t frames = ostrel::audibleFrameCount(all, stems.sampleRate);
     std::array<bool, 4> clipped{};
     for (const ostrel::ExportFile& file : files)
     {
         if (cancelled.load())
             return failure("Export cancelled.");
-        const std::vector<float>& samples = stems.stem(*file.stem);
+        const auto samples = std::span<const float>(stems.stem(*file.stem)).first(frames);
         encoded.push_back(ostrel::encodeStereoWave(samples, stems.sampleRate, encoding));
         if (encoded.back().empty())
             return failure("Could not write all audio stems.");

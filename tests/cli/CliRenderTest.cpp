@@ -50,7 +50,9 @@ void expectStems(const fs::path& folder, const OfflineRenderRequest& request, Wa
         EXPECT_EQ(header.channels, 2);
         EXPECT_EQ(header.sampleRate, static_cast<std::uint32_t>(request.sampleRate));
         EXPECT_EQ(header.bitsPerSample, bytesPerSample * 8);
-        EXPECT_EQ(header.dataBytes, frames * 2 * bytesPerSample);
+        // Cut after the set's last audible sample: never longer than the render, the same for all four.
+        EXPECT_LE(header.dataBytes, frames * 2 * bytesPerSample);
+        EXPECT_EQ(file.size(), expected[0].size());
         EXPECT_TRUE(file == expected[i]) << "the file differs from the library's render";
     }
 }

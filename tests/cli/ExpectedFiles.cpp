@@ -1,10 +1,12 @@
 #include "cli/ExpectedFiles.h"
 
 #include "export/PatternMidiEncoder.h"
+#include "export/StemTrim.h"
 #include "model/ParameterCatalogue.h"
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace ostrel::testing
 {
@@ -54,10 +56,12 @@ std::array<std::vector<std::uint8_t>, 4> expectedStemFiles(const OfflineRenderRe
     std::string error;
     if (!renderOffline(request, stems, &error))
         return {};
-    return {encodeStereoWave(stems.main, stems.sampleRate, encoding),
-            encodeStereoWave(stems.cleanSub, stems.sampleRate, encoding),
-            encodeStereoWave(stems.character, stems.sampleRate, encoding),
-            encodeStereoWave(stems.transient, stems.sampleRate, encoding)};
+    // Exports end 10 ms after the set's last audible sample (export/StemTrim.h).
+    const std::span<const float> all[] = {stems.main, stems.cleanSub, stems.character, stems.transient};
+    const std::size_t frames = audibleFrameCount(all, stems.sampleRate);
+    const auto encode = [&](const std::vector<float>& stem)
+    { return encodeStereoWave(std::span<const float>(stem).first(frames), stems.sampleRate, encoding); };
+    return {encode(stems.main), encode(stems.cleanSub), encode(stems.character), encode(stems.transient)};
 }
 
 std::vector<std::uint8_t> expectedPatternFile(const PatchState& patch, double bpm)

@@ -2,6 +2,7 @@
 #include "plugin/ExportStatusText.h"
 #include "export/PatternMidiEncoder.h"
 #include "export/StemClipNote.h"
+#include "export/StemTrim.h"
 #include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "support/ProcessorTestAccess.h"
@@ -65,10 +66,12 @@ std::array<std::vector<std::uint8_t>, 4> expectedStemFiles(const ostrel::Offline
 {
     ostrel::RenderedStems stems;
     EXPECT_TRUE(ostrel::renderOffline(request, stems, nullptr));
-    return {ostrel::encodeStereoWave(stems.main, stems.sampleRate, encoding),
-            ostrel::encodeStereoWave(stems.cleanSub, stems.sampleRate, encoding),
-            ostrel::encodeStereoWave(stems.character, stems.sampleRate, encoding),
-            ostrel::encodeStereoWave(stems.transient, stems.sampleRate, encoding)};
+    // Exports end 10 ms after the set's last audible sample (export/StemTrim.h).
+    const std::span<const float> all[] = {stems.main, stems.cleanSub, stems.character, stems.transient};
+    const std::size_t frames = ostrel::audibleFrameCount(all, stems.sampleRate);
+    const auto encode = [&](const std::vector<float>& stem)
+    { return ostrel::encodeStereoWave(std::span<const float>(stem).first(frames), stems.sampleRate, encoding); };
+    return {encode(stems.main), encode(stems.cleanSub), encode(stems.character), encode(stems.transient)};
 }
 
 void expectFilesHold(const juce::StringArray& files, const std::array<std::vector<std::uint8_t>, 4>& expected)

@@ -33,7 +33,8 @@ struct ExportCard
 
 constexpr std::array<ExportCard, 3> kExportCards{{
     {"AUDIO", "32-bit float stems",
-     "Main mix, clean sub, character and transient as four phase-aligned WAV files. Headroom for any mix.",
+     "Main mix, clean sub, character and transient as four phase-aligned WAV files, cut 10 ms after "
+     "the sound ends. Headroom for any mix.",
      "Render 32-bit float stems", "Render 32-bit float audio stems",
      "Render main, clean sub, character and transient stems, ready to drag into a DAW"},
     {"AUDIO", "24-bit stems",
