@@ -109,18 +109,21 @@ def run_once(name: str, settings_text):
             failures.append(f"ended after it opened its window (exit {process.status})")
         elif SCREENSHOTS:
             subprocess.run(["import", "-window", window, os.path.join(SCREENSHOTS, f"{name}.png")])
-        # A kept document opens an alert (modal) first; it is answered like a user would.
-        alert = xdotool("search", "--onlyvisible", "--name", "^Project sound unavailable$").split()
-        if alert:
-            xdotool("windowfocus", "--sync", alert[0])
-            xdotool("key", "--clearmodifiers", "Return")
-            time.sleep(0.5)
-        if process.running():
-            # The title bar's close button, at its right end: the application saves and quits.
-            geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
-            x = int(geometry["X"]) + int(geometry["WIDTH"]) - 14
-            y = int(geometry["Y"]) + 13
+        # Close as a user would: answer the recovery alert a kept document opens (modal, and
+        # posted, so on a loaded machine it may come late), then the title bar's close button
+        # at its right end; the application saves and quits. Repeated until it has gone.
+        geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+        x = int(geometry.get("X", 0)) + int(geometry.get("WIDTH", 0)) - 14
+        y = int(geometry.get("Y", 0)) + 13
+        deadline = time.monotonic() + 60
+        while process.running() and time.monotonic() < deadline:
+            alert = xdotool("search", "--onlyvisible", "--name", "^Project sound unavailable$").split()
+            if alert:
+                xdotool("windowfocus", "--sync", alert[0])
+                xdotool("key", "--clearmodifiers", "Return")
+                time.sleep(0.5)
             xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+            process.wait(3)
 
     if not process.wait(60):
         os.kill(process.pid, 9)
