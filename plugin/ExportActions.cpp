@@ -71,7 +71,7 @@ std::unique_ptr<ostrel::OfflineRenderRequest> audioExportRequest(const GravloxPr
     request->patch = processor.snapshotForExport();
     request->sampleRate = std::clamp(processor.getSampleRate(), 44100.0, 192000.0);
     request->durationSeconds = ostrel::exportHitSeconds(request->patch);
-    request->note = 36;
+    request->note = ostrel::kReferenceNote;
     request->velocity = 1.0f;
     request->quality = ostrel::Quality::Ultra;
     return request;

@@ -2,6 +2,7 @@
 
 #include "export/WaveEncoder.h"
 #include "model/PatchState.h"
+#include "plugin/ExportOutcome.h"
 #include "synth/OfflineRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,25 +16,6 @@ class GravloxProcessor;
 
 namespace gravlox
 {
-
-// What an export gave, as the export page shows it.
-struct ExportOutcome
-{
-    bool succeeded = false;
-    juce::String statusText;
-    juce::StringArray files; // full paths in writing order; empty unless succeeded
-    juce::String chipTitle;  // the drag chip's title for `files`
-};
-
-// What starting an export did at once: the status text to show now, and whether a worker runs
-// whose outcome follows.
-struct ExportStart
-{
-    bool started = false;
-    juce::String statusText;
-};
-
-using ExportCallback = std::function<void(const ExportOutcome&)>;
 
 // Start an export of the processor's current sound (four stems) or pattern (a MIDI file) into
 // the export folder, on a worker the processor owns. Call on the message thread. The outcome is

@@ -2,7 +2,6 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/StateParameterNotification.h"
-#include "ui/editor/GravloxEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,11 +137,6 @@ void GravloxProcessor::setLocalTransport(bool running, float bpm) noexcept
 {
     localTempo.store(bpm);
     localTransportRunning.store(running);
-}
-
-juce::AudioProcessorEditor* GravloxProcessor::createEditor()
-{
-    return new GravloxEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

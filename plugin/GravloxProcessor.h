@@ -4,6 +4,7 @@
 #include "model/PatchState.h"
 #include "plugin/AuditionQueue.h"
 #include "plugin/EditableParts.h"
+#include "plugin/EditorModel.h"
 #include "plugin/ExportJobs.h"
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
@@ -28,6 +29,7 @@
 // thread" is for the editor (and host state calls); it never blocks the audio thread. Host
 // automation may arrive on any thread and only stores one atomic word per parameter.
 class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
+                                           public gravlox::EditorModel,
                                            private juce::AudioProcessorParameter::Listener
 {
   public:
@@ -64,12 +66,9 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // ---- Message thread: patches and status (serialised on the state lock) --------------
 
     // Makes `state` the current patch and hands it to the audio thread, which starts it clean
-    // (voices and effect tails reset). `recover` marks a replacement the user chose or the host
-    // restored, which may end a retained failure; `notifyHost` pushes the patch's values into
-    // the host parameters; `expectedRevision` is the revision a recovery confirmation was
-    // opened with. On refusal nothing changes.
-    bool enqueuePatchState(const ostrel::PatchState& state, juce::String* error, bool recover,
-                           bool notifyHost, std::optional<std::uint64_t> expectedRevision);
+    // (voices and effect tails reset). On refusal nothing changes.
+    bool enqueuePatchState(const ostrel::PatchState& state, juce::String* error,
+                           const gravlox::PatchReplacement& options) override;
     // Replaces the curves and the pattern (with its step locks) of the current patch while it
     // plays, without cutting anything: the audio thread takes the edit at its next block; the
     // sequencer plays the new steps from the next step it reaches (a held note of a step the
@@ -77,29 +76,36 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // note-on. Host parameter values stay as they are. Refused, with the texts
     // enqueuePatchState gives, for invalid curves or steps and while a project state is
     // retained; on refusal nothing changes.
-    bool submitEdit(const ostrel::PatchEdit& edit, juce::String* error);
-    PluginSoundStatus soundStatus() const;
+    bool submitEdit(const ostrel::PatchEdit& edit, juce::String* error) override;
+    PluginSoundStatus soundStatus() const override;
     // The standalone application could not read the sound its settings kept and started with
     // Init; the status shows `message` until another sound is chosen or restored.
     void noteUnreadableSettings(std::string message);
     // The current patch with the host's later parameter changes, as the user hears it (a
     // whole patch, about 260 KiB: for exports and previews; editors read editableParts()).
-    ostrel::PatchState snapshotForExport() const;
+    ostrel::PatchState snapshotForExport() const override;
     // The curves and the pattern (as it plays) of the current patch, without the residual.
-    gravlox::EditableParts editableParts() const;
-    juce::String factoryPresetName(std::size_t index) const;
+    gravlox::EditableParts editableParts() const override;
+    juce::String factoryPresetName(std::size_t index) const override;
+    gravlox::ExportStart startAudioExport(ostrel::WaveEncoding encoding, juce::Component& receiver,
+                                          gravlox::ExportCallback onDone) override;
+    gravlox::ExportStart startMidiExport(juce::Component& receiver, gravlox::ExportCallback onDone) override;
+    bool showFolder(const std::filesystem::path& folder) override;
+    juce::AudioProcessor& audioProcessor() noexcept override { return *this; }
+    bool runsStandalone() const noexcept override { return wrapperType == wrapperType_Standalone; }
+    double previewSampleRate() const noexcept override;
     // The export workers; they outlive the editor, and the destructor stops and joins them.
     gravlox::ExportJobs& exportJobs() noexcept { return exportWorkers; }
 
     // ---- Message thread: parameters --------------------------------------------------------
 
     // The host parameter of a catalogue row; all 52 exist for the processor's whole life.
-    juce::RangedAudioParameter& parameter(ostrel::ParameterId id) const noexcept
+    juce::RangedAudioParameter& parameter(ostrel::ParameterId id) const noexcept override
     {
         return *parameterTable[ostrel::parameterIndex(id)];
     }
     // The parameter tree, for the controls' attachments. Never used for persistence.
-    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept override { return parameters; }
 
     // ---- Message thread: transport, audition and meter (lock-free) ----------------------
 
@@ -107,16 +113,18 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // dropped and the next block stops every voice, as for any event overflow).
     bool audition(const ostrel::Event& event) noexcept { return auditionQueue.push(event); }
     // A note-on at velocity 1 or a note-off for `note`, as the audition pads and keys send.
-    bool audition(int note, bool on) noexcept;
+    bool audition(int note, bool on) noexcept override;
     // The standalone application's own clock: PLAY PATTERN / STOP PATTERN and the tempo slider.
-    void setLocalTransport(bool running, float bpm) noexcept;
-    bool localTransportIsRunning() const noexcept { return localTransportRunning.load(); }
+    void setLocalTransport(bool running, float bpm) noexcept override;
+    bool localTransportIsRunning() const noexcept override { return localTransportRunning.load(); }
     // The largest output sample since the last call; resets it to 0.
-    float takeOutputPeak() noexcept { return outputPeak.exchange(0.0f); }
+    float takeOutputPeak() noexcept override { return outputPeak.exchange(0.0f); }
     // Quarter notes at the end of the last block, or -1 while the pattern is stopped.
     double playheadPosition() const noexcept { return playhead.load(std::memory_order_relaxed); }
     // The last block's tempo in BPM.
-    float currentTempo() const noexcept { return blockTempo.load(std::memory_order_relaxed); }
+    float currentTempo() const noexcept override { return blockTempo.load(std::memory_order_relaxed); }
+    // The pattern step the sequencer played at the end of the last block, or -1.
+    int playingStep() const noexcept override { return patternStep.load(std::memory_order_relaxed); }
 
     // ---- Any thread (lock-free) --------------------------------------------------------------
 
@@ -200,6 +208,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     // Lock-free, shared: written by the audio thread, read by the editor.
     alignas(64) std::atomic<float> outputPeak{0.0f};
     alignas(64) std::atomic<double> playhead{-1.0};
+    std::atomic<int> patternStep{-1};
 
     // Audio thread only.
     bool wasLocalTransportRunning = false;

@@ -1,6 +1,7 @@
 // The audio thread's side of the processor: preparation, and each host block from the
 // hand-over of patches and parameters to the engine's render and the meter. Nothing here
 // allocates, locks or waits.
+#include "model/PatternFields.h"
 #include "plugin/GravloxProcessor.h"
 #include "plugin/HostTransport.h"
 #include "plugin/MidiConversion.h"
@@ -14,8 +15,6 @@ namespace
 
 constexpr std::uint64_t kMaxMidiMessagesPerBlock = 4096;
 constexpr std::uint32_t kAuditionEventsPerBlock = 64;
-constexpr double kLocalTempoMinimum = 20.0;
-constexpr double kLocalTempoMaximum = 400.0;
 constexpr int kMainBus = 0;
 constexpr int kSidechainBus = 0;
 
@@ -88,6 +87,7 @@ void GravloxProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 void GravloxProcessor::releaseResources()
 {
     engine.reset();
+    patternStep.store(-1, std::memory_order_relaxed);
 }
 
 void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -111,6 +111,7 @@ void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     const ostrel::TransportSnapshot transport = blockTransport(frames);
     publishPlayhead(transport, frames);
     renderChunks(buffer, transport, frames);
+    patternStep.store(engine.playingPatternStep(), std::memory_order_relaxed);
     meter(buffer);
 }
 
@@ -122,7 +123,7 @@ void GravloxProcessor::publishPlayhead(const ostrel::TransportSnapshot& transpor
     const double seconds = static_cast<double>(frames) / engine.preparedSampleRate();
     const bool moving = transport.playing && transport.bpm > 0.0;
     playhead.store(moving ? transport.ppqPosition + transport.bpm * seconds / 60.0 : -1.0,
-                           std::memory_order_relaxed);
+                   std::memory_order_relaxed);
 }
 
 void GravloxProcessor::renderMuted(juce::AudioBuffer<float>& buffer) noexcept
@@ -141,6 +142,7 @@ void GravloxProcessor::renderMuted(juce::AudioBuffer<float>& buffer) noexcept
     }
     clearOutputBuses(*this, buffer);
     playhead.store(-1.0, std::memory_order_relaxed);
+    patternStep.store(-1, std::memory_order_relaxed);
 }
 
 void GravloxProcessor::takeOverPatch() noexcept
@@ -279,7 +281,8 @@ ostrel::TransportSnapshot GravloxProcessor::localTransport(std::uint32_t frames,
     // A tempo that is not a number keeps the last one, rather than losing the position.
     const double tempo = localTempo.load(std::memory_order_relaxed);
     if (std::isfinite(tempo))
-        localClock.bpm = std::clamp(tempo, kLocalTempoMinimum, kLocalTempoMaximum);
+        localClock.bpm = std::clamp(tempo, static_cast<double>(ostrel::kMinimumTempo),
+                                    static_cast<double>(ostrel::kMaximumTempo));
     return localClock.snapshot(frames, sampleRate);
 }
 

@@ -132,7 +132,8 @@ void GravloxProcessor::setStateInformation(const void* data, int size)
     }
 
     juce::String error;
-    if (!enqueuePatchState(*patch, &error, true, true, std::nullopt))
+    if (!enqueuePatchState(*patch, &error,
+                           {.recover = true, .notifyHost = true, .expectedRevision = std::nullopt}))
         retainFailedHostState(data, size, {ostrel::StateRestoreStatus::invalid, error.toStdString(), {}});
 }
 
@@ -152,9 +153,10 @@ void GravloxProcessor::retainFailedHostState(const void* data, int size,
     outputMuted.store(true);
 }
 
-bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::String* error, bool recover,
-                                         bool notifyHost, std::optional<std::uint64_t> expectedRevision)
+bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::String* error,
+                                         const gravlox::PatchReplacement& options)
 {
+    const auto& expectedRevision = options.expectedRevision;
     if (!ostrel::validatePatchState(state))
     {
         setError(error, kInvalidPatchMessage);
@@ -169,7 +171,7 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
         setError(error, kStaleConfirmationMessage);
         return false;
     }
-    if (retained && !recover)
+    if (retained && !options.recover)
     {
         setError(error, kRecoverFirstMessage);
         return false;
@@ -192,7 +194,7 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
 
     parameterGeneration.store(generation, std::memory_order_release);
 
-    if (notifyHost)
+    if (options.notifyHost)
     {
         // The host may call back into parameterChanged on this thread (tagged with this
         // generation through the notification record), or even submit or restore again,
@@ -208,7 +210,7 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
         }
     }
 
-    if (stateRevision == revision && recover)
+    if (stateRevision == revision && options.recover)
     {
         retainedFailedState.reset();
         outputMuted.store(false);

@@ -1,5 +1,7 @@
 #include "export/PatternMidiEncoder.h"
 
+#include "model/PatternFields.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,8 +16,6 @@ constexpr std::uint8_t kNoteOffStatus = 0x80;
 
 // The largest value a variable-length quantity may carry in a standard MIDI file.
 constexpr double kMaxTick = 0x0FFFFFFF;
-
-constexpr float kMaxOffsetFraction = 0.49f; // timing and swing, in steps
 
 struct TimedMessage
 {
@@ -70,8 +70,8 @@ void appendStepMessages(std::vector<TimedMessage>& messages, const PatternState&
 {
     const PatternStep& step = pattern.steps[static_cast<std::size_t>(stepIndex)];
     const double swing =
-        (stepIndex % 2 == 1) ? limited(pattern.swing, 0.0f, kMaxOffsetFraction) * stepLength : 0.0;
-    const double timing = limited(step.timing, -kMaxOffsetFraction, kMaxOffsetFraction);
+        (stepIndex % 2 == 1) ? limited(pattern.swing, 0.0f, kMaxStepShift) * stepLength : 0.0;
+    const double timing = limited(step.timing, -kMaxStepShift, kMaxStepShift);
     const double start = timing * stepLength + (stepIndex * stepLength + swing);
 
     const int repeats = std::clamp(static_cast<int>(step.repeats), 1, 8);

@@ -1,5 +1,6 @@
 #include "model/PatchState.h"
 
+#include "model/PatternFields.h"
 #include "model/SoundContract.h"
 
 #include <algorithm>
@@ -37,8 +38,7 @@ void setDefaultPattern(PatternState& pattern)
 }
 
 // The six fields both patch types share, in either direction.
-template <typename From, typename To>
-void copyRealtimeFields(const From& from, To& to) noexcept
+template <typename From, typename To> void copyRealtimeFields(const From& from, To& to) noexcept
 {
     to.randomSeed = from.randomSeed;
     to.parameters = from.parameters;
@@ -86,7 +86,6 @@ void applyRealtimePatchState(PatchState& to, const RealtimePatchState& from) noe
 
 double stepDurationInQuarters(std::uint8_t rateIndex) noexcept
 {
-    constexpr std::array<double, 6> kStepDurations{1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
     return kStepDurations[std::min<std::size_t>(rateIndex, kStepDurations.size() - 1)];
 }
 

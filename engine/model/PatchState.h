@@ -21,8 +21,7 @@ struct CurvePoint
     bool operator==(const CurvePoint&) const = default;
 };
 
-template <std::size_t N>
-struct FixedCurve
+template <std::size_t N> struct FixedCurve
 {
     static constexpr std::size_t kCapacity = N;
 
@@ -54,12 +53,16 @@ struct PatternStep
 
 inline constexpr std::size_t kPatternStepCapacity = 64;
 
+// The note the sounds are made around (C1): the pattern's default root, the note of the preview's
+// and the audio export's hit, and the audition pads' root.
+inline constexpr int kReferenceNote = 36;
+
 struct PatternState
 {
     std::array<PatternStep, kPatternStepCapacity> steps{};
     std::uint8_t length = 16;   // steps played, 1..64
     std::uint8_t rateIndex = 2; // 1/4, 1/8, 1/16, 1/32, 1/8T, 1/16T
-    std::uint8_t rootNote = 36;
+    std::uint8_t rootNote = kReferenceNote;
     float swing = 0.0f;
     bool enabled = false;
 

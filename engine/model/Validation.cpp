@@ -1,5 +1,6 @@
 #include "model/Validation.h"
 
+#include "model/PatternFields.h"
 #include "model/SoundContract.h"
 
 #include <cmath>
@@ -20,7 +21,12 @@ bool inRange(float x, float lo, float hi) noexcept
     return isFinite(x) && x >= lo && x <= hi;
 }
 
-bool validCurve(const Curve& curve, float minValue, float maxValue) noexcept
+bool inRange(float x, const FieldRange& range) noexcept
+{
+    return isFinite(x) && range.contains(x);
+}
+
+bool validCurve(const Curve& curve, const FieldRange& values) noexcept
 {
     if (curve.count < 2 || curve.count > Curve::kCapacity)
         return false;
@@ -32,9 +38,7 @@ bool validCurve(const Curve& curve, float minValue, float maxValue) noexcept
             return false;
         if (point.time < 0.0f || (i > 0 && point.time < previousTime))
             return false;
-        if (point.value < minValue || point.value > maxValue)
-            return false;
-        if (std::fabs(point.tension) > 1.0f)
+        if (!values.contains(point.value) || !kCurveTensionRange.contains(point.tension))
             return false;
         previousTime = point.time;
     }
@@ -43,19 +47,21 @@ bool validCurve(const Curve& curve, float minValue, float maxValue) noexcept
 
 bool validStep(const PatternStep& step) noexcept
 {
-    return step.pitch >= -48 && step.pitch <= 48 && inRange(step.velocity, 0.0f, 1.0f) &&
-           inRange(step.length, 0.01f, 4.0f) && inRange(step.chance, 0.0f, 1.0f) &&
-           inRange(step.timing, -0.49f, 0.49f) && inRange(step.decayLock, -1.0f, 1.0f) &&
-           inRange(step.driveLock, -1.0f, 1.0f) && step.repeats >= 1 && step.repeats <= 8;
+    for (std::size_t f = 0; f < kStepFieldCount; ++f)
+        if (!inRange(stepFieldValue(step, static_cast<StepField>(f)), kStepFieldRanges[f]))
+            return false;
+    return true;
 }
 
-bool validEditedFields(const Curve& pitchCurve, const Curve& amplitudeCurve, const PatternState& pattern) noexcept
+bool validEditedFields(const Curve& pitchCurve, const Curve& amplitudeCurve,
+                       const PatternState& pattern) noexcept
 {
-    if (!validCurve(pitchCurve, -48.0f, 48.0f))
+    if (!validCurve(pitchCurve, kPitchCurveValueRange))
         return false;
-    if (!validCurve(amplitudeCurve, 0.0f, 1.0f))
+    if (!validCurve(amplitudeCurve, kAmplitudeCurveValueRange))
         return false;
-    if (pattern.length < 1 || pattern.length > kPatternStepCapacity || pattern.rateIndex > 5 || pattern.rootNote > 127)
+    if (pattern.length < 1 || pattern.length > kPatternStepCapacity ||
+        pattern.rateIndex >= kStepDurations.size() || pattern.rootNote > 127)
         return false;
     if (!inRange(pattern.swing, 0.0f, 1.0f))
         return false;
@@ -65,9 +71,14 @@ bool validEditedFields(const Curve& pitchCurve, const Curve& amplitudeCurve, con
     return true;
 }
 
-// Rules 5..12, shared by both checks; the counts are checked before any array is read.
+// What a whole patch and the audio thread's copy of one have in common: both curves (2 to 16
+// nodes, times from 0 not going back, values in the curve's range, tensions in -1..1), the
+// pattern (length 1..64, a known rate, a MIDI root note, swing 0..1, every step's fields in
+// range), a residual of at most its capacity at 8..768 kHz with samples in -1..1, and every
+// parameter in 0..1. Counts are checked before any array is read.
 bool validRealtimeFields(const Curve& pitchCurve, const Curve& amplitudeCurve, const PatternState& pattern,
-                         const ResidualAudio& residual, const std::array<float, kParameterCount>& parameters) noexcept
+                         const ResidualAudio& residual,
+                         const std::array<float, kParameterCount>& parameters) noexcept
 {
     if (!validEditedFields(pitchCurve, amplitudeCurve, pattern))
         return false;

@@ -1,5 +1,6 @@
 #include "state/PatchFieldReaders.h"
 
+#include "model/PatternFields.h"
 #include "state/JsonScanner.h"
 
 #include <algorithm>
@@ -40,10 +41,6 @@ float roundedWithin(float x, float lo, float hi) noexcept
 {
     return std::round(std::clamp(x, lo, hi));
 }
-
-constexpr float kMinStepLength = 0.01f;
-constexpr float kMaxStepLength = 4.0f;
-constexpr float kMaxTiming = 0.49f;
 
 bool readPoint(std::string_view text, CurvePoint& point, float minValue, float maxValue, bool strict)
 {
@@ -89,26 +86,25 @@ bool readStep(std::string_view text, PatternStep& step, bool strict)
         return false;
     const auto [active, pitch, velocity, length, chance, timing, decayLock, driveLock, repeats, accent,
                 slide] = n;
+    const std::array<float, kStepFieldCount> fields{pitch,  velocity,  length,    chance,
+                                                    timing, decayLock, driveLock, repeats};
     if (strict)
     {
-        const bool inRange = isFlag(active) && isWhole(pitch) && std::fabs(pitch) <= 48.0f &&
-                             velocity >= 0.0f && velocity <= 1.0f && length >= kMinStepLength &&
-                             length <= kMaxStepLength && chance >= 0.0f && chance <= 1.0f &&
-                             std::fabs(timing) <= kMaxTiming && std::fabs(decayLock) <= 1.0f &&
-                             std::fabs(driveLock) <= 1.0f && isWhole(repeats) && repeats >= 1.0f &&
-                             repeats <= 8.0f && isFlag(accent) && isFlag(slide);
+        bool inRange = isFlag(active) && isFlag(accent) && isFlag(slide);
+        for (std::size_t f = 0; f < kStepFieldCount; ++f)
+            inRange = inRange && kStepFieldRanges[f].contains(fields[f]) &&
+                      (!kStepFieldRanges[f].whole || isWhole(fields[f]));
         if (!inRange)
             return false;
     }
     step.active = flagValue(active) ? 1 : 0;
-    step.pitch = static_cast<std::int8_t>(roundedWithin(pitch, -48.0f, 48.0f));
-    step.velocity = std::clamp(velocity, 0.0f, 1.0f);
-    step.length = std::clamp(length, kMinStepLength, kMaxStepLength);
-    step.chance = std::clamp(chance, 0.0f, 1.0f);
-    step.timing = std::clamp(timing, -kMaxTiming, kMaxTiming);
-    step.decayLock = std::clamp(decayLock, -1.0f, 1.0f);
-    step.driveLock = std::clamp(driveLock, -1.0f, 1.0f);
-    step.repeats = static_cast<std::uint8_t>(roundedWithin(repeats, 1.0f, 8.0f));
+    for (std::size_t f = 0; f < kStepFieldCount; ++f)
+    {
+        const auto& range = kStepFieldRanges[f];
+        setStepField(step, static_cast<StepField>(f),
+                     range.whole ? roundedWithin(fields[f], range.minimum, range.maximum)
+                                 : std::clamp(fields[f], range.minimum, range.maximum));
+    }
     step.accent = flagValue(accent);
     step.slide = flagValue(slide);
     return true;

@@ -1,5 +1,6 @@
 #include "state/PatchReader.h"
 
+#include "model/PatternFields.h"
 #include "model/SoundContract.h"
 #include "model/Validation.h"
 #include "state/Base64.h"
@@ -116,10 +117,12 @@ class DocumentReader
         if (!parametersRead || count != kParameterCount)
             return "Invalid parameter array";
 
-        if (!readCurve(member(document, "pitchCurve"), patch.pitchCurve, -48.0f, 48.0f, strict) ||
+        if (!readCurve(member(document, "pitchCurve"), patch.pitchCurve, kPitchCurveValueRange.minimum,
+                       kPitchCurveValueRange.maximum, strict) ||
             patch.pitchCurve.count < 2)
             return "Invalid pitch curve";
-        if (!readCurve(member(document, "amplitudeCurve"), patch.amplitudeCurve, 0.0f, 1.0f, strict) ||
+        if (!readCurve(member(document, "amplitudeCurve"), patch.amplitudeCurve,
+                       kAmplitudeCurveValueRange.minimum, kAmplitudeCurveValueRange.maximum, strict) ||
             patch.amplitudeCurve.count < 2)
             return "Invalid amplitude curve";
         return nullptr;

@@ -111,6 +111,8 @@ class Engine
     const PatchState& patchState() const noexcept { return patch; }
     float currentParameter(ParameterId id) const noexcept { return currentParameters[parameterIndex(id)]; }
     double preparedSampleRate() const noexcept { return sampleRate; }
+    // The pattern step sounding at the end of the last process call, or -1 (Sequencer::playingStep).
+    int playingPatternStep() const noexcept { return sequencer.playingStep(); }
     std::uint32_t preparedMaximumBlockSize() const noexcept { return maximumBlockSize; }
     Quality preparedQuality() const noexcept { return quality; }
     // Delay of every output: the main limiter's lookahead plus the character chain's delay.

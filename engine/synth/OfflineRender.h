@@ -19,7 +19,7 @@ struct OfflineRenderRequest
     PatchState patch = PatchState::makeDefault();
     double sampleRate = 48000.0;  // 8000..192000
     double durationSeconds = 3.0; // above 0, at most 30
-    std::int16_t note = 36;
+    std::int16_t note = kReferenceNote;
     float velocity = 1.0f;
     bool accent = true;
     Quality quality = Quality::Ultra;

@@ -1,6 +1,7 @@
 #include "synth/Sequencer.h"
 
 #include "model/ParameterCatalogue.h"
+#include "model/PatternFields.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +11,6 @@ namespace ostrel
 {
 namespace
 {
-
-// Swing and timing move a step by at most this fraction of a step (either way for timing).
-constexpr float kMaxStepShift = 0.49f;
 
 constexpr int kMaxRepeats = 8;
 
@@ -373,6 +371,19 @@ WindowStart windowStartFrame(bool following, double playedUntil, double position
 
 } // namespace
 
+int patternStepAt(const PatternState& pattern, double position) noexcept
+{
+    const double stepDuration = stepDurationInQuarters(pattern.rateIndex);
+    const double grid = std::floor(position / stepDuration);
+    if (!(std::abs(grid) < kMaxStepNumber))
+        return -1;
+    auto stepNumber = static_cast<std::int64_t>(grid);
+    // An odd step starts `swing` late: until then the step before it still sounds.
+    if ((stepNumber & 1) != 0 && position < stepStart(stepNumber, stepDuration, pattern.swing, 0.0f))
+        --stepNumber;
+    return static_cast<int>(stepIndexOf(stepNumber, lengthOf(pattern)));
+}
+
 std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const TransportSnapshot& transport,
                                        std::uint32_t frames,
                                        std::span<Event, kMaxEventsPerBlock> out) noexcept
@@ -461,6 +472,11 @@ std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const Transp
     else if (retimed)
         abandoned =
             stepsLostByRetiming(pattern, before, seed, spans[0].timeAt(spans[0].firstFrame), beatsPerSample);
+    double endTime = position + blockFrames * beatsPerSample;
+    if (loop.active && endTime >= loop.end)
+        endTime = loop.start + std::fmod(endTime - loop.start, loop.end - loop.start);
+    stepAtEnd = patternStepAt(pattern, endTime);
+
     const auto stillAhead = ahead.stillAhead();
     notesAheadCount = static_cast<std::uint32_t>(stillAhead.size());
     std::copy(stillAhead.begin(), stillAhead.end(), notesAhead.begin());

@@ -15,6 +15,11 @@ namespace ostrel
 // seeded step number). A step plays when its draw is at most its chance, so chance 1 always plays.
 float stepChanceDraw(std::int64_t step, std::uint64_t seed) noexcept;
 
+// The pattern step (0..length - 1) sounding at musical time `position` in quarter notes: the
+// last step whose grid line, moved later by swing on odd steps, is at or before it (a step's own
+// timing does not move it). -1 for a time that is not finite or too far from zero.
+int patternStepAt(const PatternState& pattern, double position) noexcept;
+
 // Turns the 64-step pattern into note, slide and parameter-lock events for one block.
 // Every block is computed from the transport position, with step numbers counted from musical
 // time 0, so the pattern stays locked to the song position. With a look-ahead each time plays
@@ -43,7 +48,12 @@ class Sequencer
         abandoned = following ? kAllSteps : 0;
         following = false;
         notesAheadCount = 0;
+        stepAtEnd = -1;
     }
+
+    // After collectEvents or pause: the step sounding at the end of the block (patternStepAt of
+    // the transport's position there, inside its loop), or -1 when the pattern did not play.
+    int playingStep() const noexcept { return stepAtEnd; }
 
     // After collectEvents or pause: the steps (bit i: step i) whose notes, started by earlier
     // blocks, the pattern no longer ends, as it stopped, the transport jumped, or its length,
@@ -83,6 +93,7 @@ class Sequencer
     double playedUntil = 0.0;
     Timing played; // the previous block's, when following
     std::uint64_t abandoned = 0;
+    int stepAtEnd = -1;
 };
 
 } // namespace ostrel

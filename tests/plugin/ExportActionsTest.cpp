@@ -210,8 +210,8 @@ TEST_F(ExportActions, FailuresSayWhatWentWrong)
 
 TEST_F(ExportActions, PatternFileIsThePatternAsPlayedAtTheSessionTempo)
 {
-    setParameter(*processor, "sequencer.length", 31.0f / 63.0f); // 32 steps
-    setParameter(*processor, "sequencer.rate", 0.2f);            // 1/8
+    setParameter(*processor, "sequencer.length", 31.0f / 63.0f);    // 32 steps
+    setParameter(*processor, "sequencer.rate", 0.2f);               // 1/8
     GravloxProcessorTestAccess::setCurrentTempo(*processor, 97.0f); // as a block at 97 BPM leaves it
 
     Receiver receiver;
@@ -250,8 +250,9 @@ TEST_F(ExportActions, RetainedStateRefusesExportsUntilRecovered)
     EXPECT_TRUE(receiver.outcomes.empty());
     EXPECT_FALSE(fs::exists(home.exportFolder()));
 
-    ASSERT_TRUE(processor->enqueuePatchState(ostrel::PatchState::makeDefault(), nullptr, true, true,
-                                             processor->soundStatus().revision));
+    ASSERT_TRUE(processor->enqueuePatchState(
+        ostrel::PatchState::makeDefault(), nullptr,
+        {.recover = true, .notifyHost = true, .expectedRevision = processor->soundStatus().revision}));
     start = startMidiExport(*processor, receiver.component, receiver.callback());
     EXPECT_TRUE(start.started);
     EXPECT_TRUE(dispatchMessagesUntil([&] { return receiver.outcomes.size() == 1; }));

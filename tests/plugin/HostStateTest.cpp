@@ -131,7 +131,9 @@ class HostStateTest : public testing::Test
     bool submit(const PatchState& patch, juce::String* error, bool recover, bool notifyHost,
                 std::optional<std::uint64_t> expectedRevision = std::nullopt)
     {
-        return processor->enqueuePatchState(patch, error, recover, notifyHost, expectedRevision);
+        return processor->enqueuePatchState(
+            patch, error,
+            {.recover = recover, .notifyHost = notifyHost, .expectedRevision = expectedRevision});
     }
 
     void setFromHost(ParameterId id, float denormalised)

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <vector>
 
 namespace
 {
@@ -39,7 +38,9 @@ std::unique_ptr<GravloxProcessor> preparedProcessor()
 void submit(GravloxProcessor& processor, const ostrel::PatchState& patch)
 {
     juce::String error;
-    ASSERT_TRUE(processor.enqueuePatchState(patch, &error, true, true, std::nullopt)) << error;
+    ASSERT_TRUE(processor.enqueuePatchState(
+        patch, &error, {.recover = true, .notifyHost = true, .expectedRevision = std::nullopt}))
+        << error;
 }
 
 // The same patch on two processors whose hosts play the transport from block 0: `edited`

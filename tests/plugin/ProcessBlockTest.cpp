@@ -417,7 +417,7 @@ TEST(ProcessBlock, ASubmittedPatchIsAppliedAtTheNextBlock)
     auto loud = preparedProcessor();
     auto quiet = preparedProcessor();
     juce::String error;
-    ASSERT_TRUE(quiet->enqueuePatchState(*patchWithLevel(0.0f), &error, false, false, std::nullopt)) << error;
+    ASSERT_TRUE(quiet->enqueuePatchState(*patchWithLevel(0.0f), &error, {})) << error;
     const float loudPeak = peak(render(*loud, 4096, noteOn(0)));
     EXPECT_LT(peak(render(*quiet, 4096, noteOn(0))), loudPeak * 0.5f);
 
@@ -438,9 +438,9 @@ TEST(ProcessBlock, OnlyTheNewestOfSeveralSubmissionsIsApplied)
     auto several = preparedProcessor();
     auto single = preparedProcessor();
     juce::String error;
-    ASSERT_TRUE(several->enqueuePatchState(*patchWithLevel(0.0f), &error, false, false, std::nullopt));
-    ASSERT_TRUE(several->enqueuePatchState(*patchWithLevel(0.9f), &error, false, false, std::nullopt));
-    ASSERT_TRUE(single->enqueuePatchState(*patchWithLevel(0.9f), &error, false, false, std::nullopt));
+    ASSERT_TRUE(several->enqueuePatchState(*patchWithLevel(0.0f), &error, {}));
+    ASSERT_TRUE(several->enqueuePatchState(*patchWithLevel(0.9f), &error, {}));
+    ASSERT_TRUE(single->enqueuePatchState(*patchWithLevel(0.9f), &error, {}));
     const auto expected = render(*single, 2048, noteOn(0));
     EXPECT_TRUE(sameSamples(expected, 0, render(*several, 2048, noteOn(0)), 0, 2048));
 }
@@ -631,11 +631,13 @@ TEST(LocalClock, StartPlaysFromBeatZeroAndStopSilences)
 
     render(*processor, 480);
     EXPECT_EQ(processor->playheadPosition(), -1.0);
+    EXPECT_EQ(processor->playingStep(), -1);
 
     const double afterOneBlock = 150.0 * 0.01 / 60.0;
     processor->setLocalTransport(true, 150.0f);
     const auto first = render(*processor, 480);
     EXPECT_DOUBLE_EQ(processor->playheadPosition(), afterOneBlock);
+    EXPECT_EQ(processor->playingStep(), 0);
     EXPECT_GT(peak(first), 0.01f); // step 1 plays at beat 0
     for (int block = 0; block < 9; ++block)
         render(*processor, 480);
@@ -644,6 +646,7 @@ TEST(LocalClock, StartPlaysFromBeatZeroAndStopSilences)
     processor->setLocalTransport(false, 150.0f);
     EXPECT_LT(peak(render(*processor, 480)), kSilence);
     EXPECT_EQ(processor->playheadPosition(), -1.0);
+    EXPECT_EQ(processor->playingStep(), -1);
 
     processor->setLocalTransport(true, 150.0f);
     const auto restarted = render(*processor, 480);

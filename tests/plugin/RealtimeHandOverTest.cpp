@@ -203,7 +203,7 @@ TEST(RealtimeHandOver, WholePatchesAndOnlyValuesOfTheAppliedGeneration)
             for (std::uint32_t i = 0; i < kSubmissions; ++i)
             {
                 const auto patch = patchFor(nextGenerationOf(processor));
-                if (!processor.enqueuePatchState(*patch, nullptr, false, false, std::nullopt))
+                if (!processor.enqueuePatchState(*patch, nullptr, {}))
                     ++refused;
                 std::this_thread::yield();
             }
@@ -297,7 +297,11 @@ TEST(RealtimeHandOver, RestoresRecoveriesAndSavesWhileRendering)
                 {
                 case 0:
                     writerFaults +=
-                        processor.enqueuePatchState(*patch, nullptr, true, true, std::nullopt) ? 0 : 1;
+                        processor.enqueuePatchState(
+                            *patch, nullptr,
+                            {.recover = true, .notifyHost = true, .expectedRevision = std::nullopt})
+                            ? 0
+                            : 1;
                     break;
                 case 1:
                 {
@@ -318,10 +322,13 @@ TEST(RealtimeHandOver, RestoresRecoveriesAndSavesWhileRendering)
                 default:
                 {
                     juce::String error;
-                    writerFaults +=
-                        processor.enqueuePatchState(*patch, &error, false, false, std::nullopt) ? 1 : 0;
+                    writerFaults += processor.enqueuePatchState(*patch, &error, {}) ? 1 : 0;
                     const auto revision = processor.soundStatus().revision;
-                    writerFaults += processor.enqueuePatchState(*patch, &error, true, true, revision) ? 0 : 1;
+                    writerFaults += processor.enqueuePatchState(
+                                        *patch, &error,
+                                        {.recover = true, .notifyHost = true, .expectedRevision = revision})
+                                        ? 0
+                                        : 1;
                     writerFaults += processor.snapshotForExport().randomSeed == patch->randomSeed ? 0 : 1;
                 }
                 }

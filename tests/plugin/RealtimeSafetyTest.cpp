@@ -4,8 +4,8 @@
 // processBlock.
 #include "model/ParameterCatalogue.h"
 #include "plugin/GravloxProcessor.h"
-#include "support/ProcessorTestAccess.h"
 #include "plugin/support/FakePlayHead.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +386,9 @@ TEST(RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 static_cast<float>(block % 100) / 100.0f;
             patch->pattern.steps[static_cast<std::size_t>(block % 16)].active ^= 1;
             juce::String error;
-            ASSERT_TRUE(processor->enqueuePatchState(*patch, &error, false, block % 100 == 25, std::nullopt))
+            ASSERT_TRUE(processor->enqueuePatchState(
+                *patch, &error,
+                {.recover = false, .notifyHost = block % 100 == 25, .expectedRevision = std::nullopt}))
                 << error;
         }
         if (block % 10 == 5)

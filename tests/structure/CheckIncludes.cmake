@@ -1,6 +1,8 @@
 # The direction of the code, read from its includes: the engine and the command-line renderer
 # never see JUCE or the plug-in; the editor's controls never see the processor or the editor;
-# the plug-in reaches into ui/ only where the processor creates its editor.
+# the editor sees the plug-in only through its model (plugin/EditorModel.h and the plain types
+# it names) and never the engine's synthesiser; the plug-in reaches into ui/ only where the
+# processor creates its editor.
 # Usage: cmake -DROOT=<source folder> -P CheckIncludes.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -34,7 +36,8 @@ endfunction()
 check(engine "juce|plugin/|ui/|cli/")
 check(cli "juce|plugin/|ui/")
 check(ui/controls "plugin/|ui/editor/")
-check(plugin "ui/" ALLOW plugin/GravloxProcessor.cpp)
+check(ui/editor "plugin/(Gravlox|Export[AJF]|Audition|Processor|Parameter|Local|Midi|Host)|synth/")
+check(plugin "ui/" ALLOW plugin/ProcessorEditor.cpp)
 
 if(violations)
     list(JOIN violations "\n  " text)

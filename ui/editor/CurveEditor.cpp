@@ -3,7 +3,7 @@
 // submitting a whole modified copy of the current patch.
 #include "ui/editor/GravloxEditor.h"
 
-#include "plugin/GravloxProcessor.h"
+#include "model/PatternFields.h"
 #include "ui/controls/Theme.h"
 
 #include <algorithm>
@@ -66,8 +66,10 @@ void GravloxEditor::buildCurveEditor()
     auto& time = nodeKnobs[kTimeKnob]->slider;
     time.setRange(0.0, kLatestNodeTime, 0.0001);
     time.setSkewFactorFromMidPoint(0.4);
-    nodeKnobs[kValueKnob]->slider.setRange(-48.0, 48.0, 0.01);
-    nodeKnobs[kTensionKnob]->slider.setRange(-1.0, 1.0, 0.01);
+    nodeKnobs[kValueKnob]->slider.setRange(ostrel::kPitchCurveValueRange.minimum,
+                                           ostrel::kPitchCurveValueRange.maximum, 0.01);
+    nodeKnobs[kTensionKnob]->slider.setRange(ostrel::kCurveTensionRange.minimum,
+                                             ostrel::kCurveTensionRange.maximum, 0.01);
     nodeKnobs[kTensionKnob]->setBipolar(true);
 
     for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
@@ -80,8 +82,8 @@ void GravloxEditor::buildCurveEditor()
                 commitCurveEditor();
         };
 
-    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice, &keytrackToggle,
-                                                            &phaseLockToggle})
+    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
+                                                           &keytrackToggle, &phaseLockToggle})
         addChildComponent(c);
     for (auto& knob : nodeKnobs)
     {
@@ -118,7 +120,8 @@ void GravloxEditor::refreshCurveEditor()
     if (count > 0)
     {
         auto& value = *nodeKnobs[kValueKnob];
-        value.slider.setRange(amplitude ? 0.0 : -48.0, amplitude ? 1.0 : 48.0, 0.01);
+        const auto& range = amplitude ? ostrel::kAmplitudeCurveValueRange : ostrel::kPitchCurveValueRange;
+        value.slider.setRange(range.minimum, range.maximum, 0.01);
         value.setBipolar(!amplitude);
 
         const auto& point = curve.points[static_cast<size_t>(position)];
@@ -150,7 +153,8 @@ void GravloxEditor::commitCurveEditor()
 
     auto& point = curve.points[index];
     // min of max, not std::clamp: a damaged curve may have lower > upper.
-    point.time = std::min(std::max(static_cast<float>(nodeKnobs[kTimeKnob]->slider.getValue()), lower), upper);
+    point.time =
+        std::min(std::max(static_cast<float>(nodeKnobs[kTimeKnob]->slider.getValue()), lower), upper);
     point.value = static_cast<float>(nodeKnobs[kValueKnob]->slider.getValue());
     point.tension = static_cast<float>(nodeKnobs[kTensionKnob]->slider.getValue());
     point.keytrack = keytrackToggle.getToggleState();
@@ -279,6 +283,6 @@ void GravloxEditor::paintCurveEditor(juce::Graphics& g, juce::Rectangle<int> bod
     const bool refused = curveRefusal.isNotEmpty();
     g.setColour(refused ? theme::hot : theme::dim);
     g.setFont(theme::font(12.0f, false));
-    g.drawText(refused ? curveRefusal : juce::String(kCurveHint), 136, c + 60, std::max(cw - 132, 0), textHeight,
-               juce::Justification::centredLeft, true);
+    g.drawText(refused ? curveRefusal : juce::String(kCurveHint), 136, c + 60, std::max(cw - 132, 0),
+               textHeight, juce::Justification::centredLeft, true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PatchState.h"
+
 #include <array>
 
 namespace gravlox::editor
@@ -19,6 +21,7 @@ inline constexpr std::array<const char*, kPadCount> kPreviewNoteNames{"G0", "A0"
                                                                       "D1", "E1", "G1"};
 inline constexpr std::array<int, kPadCount> kPreviewNotes{31, 33, 35, 36, 38, 40, 43};
 inline constexpr std::array<char, kPadCount> kPreviewKeys{'z', 'x', 'c', 'v', 'b', 'n', 'm'};
+static_assert(kPreviewNotes[kRootPad] == ostrel::kReferenceNote);
 
 // Pages and their header texts.
 inline constexpr int kPageCount = 4;

@@ -3,9 +3,6 @@
 // of the last export for dragging.
 #include "ui/editor/GravloxEditor.h"
 
-#include "plugin/ExportActions.h"
-#include "plugin/FolderOpener.h"
-#include "plugin/GravloxProcessor.h"
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
 
@@ -43,7 +40,8 @@ constexpr std::array<ExportCard, 3> kExportCards{{
      "Render dither-free 24-bit main, clean sub, character and transient stems"},
     {"PATTERN", "MIDI pattern",
      "Notes, accents, slides and timing from the 64-step pattern as a standard MIDI file.",
-     "Export MIDI pattern", "Export MIDI pattern", "Export the current 64-step pattern as a standard MIDI file"},
+     "Export MIDI pattern", "Export MIDI pattern",
+     "Export the current 64-step pattern as a standard MIDI file"},
 }};
 
 // The cards' width: three side by side with two gaps in the content width.
@@ -96,7 +94,7 @@ void GravloxEditor::buildExportPage()
 void GravloxEditor::showExportPage(bool shown)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*>{&exportStatusLabel, &renderFloatButton,
-                                                                        &renderPcmButton, &exportMidiButton})
+                                                                      &renderPcmButton, &exportMidiButton})
         c->setVisible(shown);
     const bool holdsFiles = !exportChip.getFiles().isEmpty();
     exportChip.setVisible(shown && holdsFiles);
@@ -112,14 +110,14 @@ void GravloxEditor::applyExportButtonsEnabled(bool stateRetained)
 
 void GravloxEditor::exportAudio(ostrel::WaveEncoding encoding)
 {
-    beginExport(gravlox::startAudioExport(processor, encoding, *this,
-                                          [this](const gravlox::ExportOutcome& outcome) { finishExport(outcome); }));
+    beginExport(processor.startAudioExport(
+        encoding, *this, [this](const gravlox::ExportOutcome& outcome) { finishExport(outcome); }));
 }
 
 void GravloxEditor::exportMidi()
 {
-    beginExport(gravlox::startMidiExport(processor, *this,
-                                         [this](const gravlox::ExportOutcome& outcome) { finishExport(outcome); }));
+    beginExport(processor.startMidiExport(*this, [this](const gravlox::ExportOutcome& outcome)
+                                          { finishExport(outcome); }));
 }
 
 void GravloxEditor::beginExport(const gravlox::ExportStart& start)
@@ -146,9 +144,8 @@ void GravloxEditor::showExportedFiles()
     // Not File::revealToUser: JUCE 7.0.5 runs the path through a shell command line.
     const auto& files = exportChip.getFiles();
     if (!files.isEmpty())
-        gravlox::openFolderInFileBrowser(
-            std::filesystem::path(juce::File(files[0]).getParentDirectory().getFullPathName().toStdString()),
-            processor.exportJobs());
+        processor.showFolder(
+            std::filesystem::path(juce::File(files[0]).getParentDirectory().getFullPathName().toStdString()));
 }
 
 void GravloxEditor::layoutExportPage(juce::Rectangle<int> body)
@@ -171,7 +168,8 @@ void GravloxEditor::layoutExportPage(juce::Rectangle<int> body)
     const int buttonY = top + std::max(cardHeight - 40, 0) - buttonHeight + 20;
     juce::TextButton* buttons[] = {&renderFloatButton, &renderPcmButton, &exportMidiButton};
     for (int k = 0; k < 3; ++k)
-        buttons[k]->setBounds(x + k * (width + kCardGap) + 20, buttonY, std::max(width - 40, 0), buttonHeight);
+        buttons[k]->setBounds(x + k * (width + kCardGap) + 20, buttonY, std::max(width - 40, 0),
+                              buttonHeight);
 
     const int rowGap = std::min(rest, 16);
     rest -= rowGap;
@@ -206,7 +204,8 @@ void GravloxEditor::paintExportCards(juce::Graphics& g, juce::Rectangle<int> bod
         const int tagHeight = std::min(rest, 16);
         g.setColour(theme::hotSoft);
         g.setFont(theme::font(10.5f, true).withExtraKerningFactor(0.16f));
-        g.drawText(card.tag, textX, y, textWidth, std::max(tagHeight, 0), juce::Justification::centredLeft, false);
+        g.drawText(card.tag, textX, y, textWidth, std::max(tagHeight, 0), juce::Justification::centredLeft,
+                   false);
         y += tagHeight;
         rest -= tagHeight;
 
@@ -216,15 +215,15 @@ void GravloxEditor::paintExportCards(juce::Graphics& g, juce::Rectangle<int> bod
         const int titleHeight = std::min(rest, 28);
         g.setColour(theme::ink);
         g.setFont(theme::font(19.0f, true));
-        g.drawText(card.title, textX, y, textWidth, std::max(titleHeight, 0), juce::Justification::centredLeft,
-                   false);
+        g.drawText(card.title, textX, y, textWidth, std::max(titleHeight, 0),
+                   juce::Justification::centredLeft, false);
         y += titleHeight;
         rest -= titleHeight;
 
         const int bodyHeight = std::min(rest, 64);
         g.setColour(theme::muted);
         g.setFont(theme::font(13.0f, false));
-        g.drawFittedText(card.text, textX, y, textWidth, std::max(bodyHeight, 0), juce::Justification::topLeft, 4,
-                         1.0f);
+        g.drawFittedText(card.text, textX, y, textWidth, std::max(bodyHeight, 0),
+                         juce::Justification::topLeft, 4, 1.0f);
     }
 }

@@ -1,7 +1,6 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include "model/ParameterCatalogue.h"
-#include "plugin/GravloxProcessor.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/SectionSpecs.h"
 
@@ -29,7 +28,8 @@ template <typename Visit> void forEachParameterKey(Visit&& visit)
 
 } // namespace
 
-GravloxEditor::GravloxEditor(GravloxProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
+GravloxEditor::GravloxEditor(gravlox::EditorModel& model)
+    : juce::AudioProcessorEditor(model.audioProcessor()), processor(model)
 {
     buildHeader();
     buildMakePage();
@@ -192,15 +192,15 @@ void GravloxEditor::selectPage(int page)
         panel->setVisible(sculpt && tab == sculptSection);
     showExportPage(currentPage == kExportPage);
     const bool curves = curvesTabShown();
-    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice, &keytrackToggle,
-                                                            &phaseLockToggle})
+    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
+                                                           &keytrackToggle, &phaseLockToggle})
         c->setVisible(curves);
     for (auto& knob : nodeKnobs)
         knob->setVisible(curves);
 
     const bool sequence = currentPage == kSequencePage;
     for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
-        c->setVisible(sequence && runsStandalone());
+        c->setVisible(sequence && processor.runsStandalone());
     for (auto& control : sequencerControls)
         control->setVisible(sequence);
     for (auto& pad : stepPads)
@@ -251,7 +251,7 @@ void GravloxEditor::takeFocusOnceShown()
     // window's keys never reach it. The wrapper shows the editor after constructing it, so the
     // first tick on screen takes the focus if nothing in the window holds it. In a host the
     // focus stays where the host put it (its own keys keep working) until the user clicks here.
-    if (focusTaken || !isShowing() || processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+    if (focusTaken || !isShowing() || !processor.runsStandalone())
         return;
     focusTaken = true;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -289,8 +289,7 @@ void GravloxEditor::requestPreview()
     previewPending.store(false, std::memory_order_release);
     if (processor.soundStatus().stateRetained)
         return;
-    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
-    waveformPreview.requestRender(processor.snapshotForExport(), rate);
+    waveformPreview.requestRender(processor.snapshotForExport(), processor.previewSampleRate());
     ++previewRequests;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "export/WaveEncoder.h"
-#include "ui/controls/FileDragChip.h"
+#include "plugin/EditorModel.h"
 #include "ui/controls/CurveView.h"
+#include "ui/controls/FileDragChip.h"
 #include "ui/controls/LevelMeter.h"
 #include "ui/controls/LookAndFeel.h"
 #include "ui/controls/ParameterChoice.h"
@@ -22,14 +23,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-class GravloxProcessor;
-
-namespace gravlox
-{
-struct ExportOutcome;
-struct ExportStart;
-} // namespace gravlox
 
 // The plug-in's window: a header shared by all pages (preset block, output meter, page tabs),
 // the MAKE, SCULPT, SEQUENCE and EXPORT pages, and a footer of audition pads.
@@ -74,7 +67,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
         void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     };
 
-    explicit GravloxEditor(GravloxProcessor& processor);
+    explicit GravloxEditor(gravlox::EditorModel& model);
     ~GravloxEditor() override;
 
     void paint(juce::Graphics& g) override;
@@ -141,7 +134,6 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // from elsewhere (a host restore) refresh the pages.
     bool submitOwnEdit(const ostrel::PatchEdit& edit, juce::String& error);
     int patternLength() const;
-    bool runsStandalone() const;
     void buildExportPage();
     void padStateChanged(int pad);
     void sendAudition(int pad, bool on);
@@ -178,7 +170,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void showCurveRefusal(const juce::String& error);
     bool curvesTabShown() const noexcept;
 
-    GravloxProcessor& processor;
+    gravlox::EditorModel& processor;
 
     // Members in this order; they are destroyed in reverse.
     gravlox::LookAndFeel lookAndFeel;

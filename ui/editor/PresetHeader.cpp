@@ -4,7 +4,6 @@
 
 #include "model/PatchState.h"
 #include "model/SoundContract.h"
-#include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 
@@ -71,7 +70,8 @@ void GravloxEditor::buildPresetBlock()
         previousCategory = category;
         presetSelector.addItem(processor.factoryPresetName(index), i + kFirstPresetId);
     }
-    presetSelector.onChange = [this] { requestPresetSelection(presetSelector.getSelectedId() - kFirstPresetId); };
+    presetSelector.onChange = [this]
+    { requestPresetSelection(presetSelector.getSelectedId() - kFirstPresetId); };
     presetSelector.onStep = [this](int direction) { stepPreset(direction); };
 }
 
@@ -146,7 +146,8 @@ void GravloxEditor::applyPresetSelection(int index, bool confirmed, std::uint64_
             error = kStaleConfirmation;
             return false;
         }
-        return processor.enqueuePatchState(patch, &error, confirmed, true, expectedRevision);
+        return processor.enqueuePatchState(
+            patch, &error, {.recover = confirmed, .notifyHost = true, .expectedRevision = expectedRevision});
     };
 
     juce::String error;
@@ -284,8 +285,9 @@ void GravloxEditor::refreshSoundStatus()
                     return;
                 juce::AlertWindow::showMessageBoxAsync(
                     juce::MessageBoxIconType::WarningIcon, "Project sound unavailable",
-                    message + "\n\nSave a project copy, then install a compatible version. Choosing Init or a "
-                              "factory preset replaces the retained state.",
+                    message +
+                        "\n\nSave a project copy, then install a compatible version. Choosing Init or a "
+                        "factory preset replaces the retained state.",
                     "Keep state protected", editor.getComponent());
             });
     }

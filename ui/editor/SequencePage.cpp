@@ -4,7 +4,7 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include "model/ParameterCatalogue.h"
-#include "plugin/GravloxProcessor.h"
+#include "model/PatternFields.h"
 #include "ui/controls/Theme.h"
 
 #include <algorithm>
@@ -17,26 +17,26 @@ namespace
 {
 
 constexpr int kStepCount = static_cast<int>(ostrel::kPatternStepCapacity);
-constexpr float kMinimumTempo = 20.0f;
-constexpr float kMaximumTempo = 400.0f;
+using ostrel::kMaximumTempo;
+using ostrel::kMinimumTempo;
 
+// The step editor's knobs, one per step field in ostrel::StepField order; ranges come from the
+// model's field table, whole fields move in steps of 1 and the others of 0.01.
 struct StepKnobSpec
 {
     const char* name;
-    double minimum, maximum, interval;
     bool bipolar;
 };
 
-// Pitch, velocity, length, chance, timing, decay lock, drive lock, repeats.
-constexpr std::array<StepKnobSpec, 8> kStepKnobs{{
-    {"Pitch", -48.0, 48.0, 1.0, true},
-    {"Velocity", 0.0, 1.0, 0.01, false},
-    {"Length", 0.01, 4.0, 0.01, false},
-    {"Chance", 0.0, 1.0, 0.01, false},
-    {"Timing", -0.49, 0.49, 0.01, true},
-    {"Decay lock", -1.0, 1.0, 0.01, false},
-    {"Drive lock", -1.0, 1.0, 0.01, false},
-    {"Repeats", 1.0, 8.0, 1.0, false},
+constexpr std::array<StepKnobSpec, ostrel::kStepFieldCount> kStepKnobs{{
+    {"Pitch", true},
+    {"Velocity", false},
+    {"Length", false},
+    {"Chance", false},
+    {"Timing", true},
+    {"Decay lock", false},
+    {"Drive lock", false},
+    {"Repeats", false},
 }};
 
 juce::String percent(double value)
@@ -49,29 +49,35 @@ juce::String signedText(int value)
     return (value > 0 ? "+" : "") + juce::String(value);
 }
 
-juce::String stepReadout(int knob, double value)
+juce::String stepReadout(ostrel::StepField field, double value)
 {
-    switch (knob)
+    using F = ostrel::StepField;
+    switch (field)
     {
-    case 0:
+    case F::Pitch:
         return signedText(juce::roundToInt(value)) + " st";
-    case 1:
-    case 3:
+    case F::Velocity:
+    case F::Chance:
         return percent(value);
-    case 2:
+    case F::Length:
         return juce::String(value, 2) + " steps";
-    case 4:
+    case F::Timing:
         return signedText(juce::roundToInt(value * 100.0)) + "%";
-    case 5:
-    case 6:
+    case F::DecayLock:
+    case F::DriveLock:
         return value < 0.0 ? juce::String("Off") : percent(value);
-    default:
-        return juce::String(juce::roundToInt(value)) + "x";
+    case F::Repeats:
+        break;
     }
+    return juce::String(juce::roundToInt(value)) + "x";
 }
 
-// Beats per step for the rate choices 1/4, 1/8, 1/16, 1/32, 1/8T, 1/16T.
-constexpr std::array<double, 6> kBeatsPerStep{1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0};
+// A field's bound as the knob shows it: the table's float, back to the decimal it was written as
+// (the knobs move in hundredths).
+double knobBound(float bound)
+{
+    return std::round(static_cast<double>(bound) * 100.0) / 100.0;
+}
 
 } // namespace
 
@@ -123,9 +129,11 @@ void GravloxEditor::buildSequencePage()
     for (int i = 0; i < static_cast<int>(kStepKnobs.size()); ++i)
     {
         const auto& spec = kStepKnobs[static_cast<size_t>(i)];
-        auto knob =
-            std::make_unique<gravlox::ValueKnob>(spec.name, [i](double v) { return stepReadout(i, v); });
-        knob->slider.setRange(spec.minimum, spec.maximum, spec.interval);
+        const auto field = static_cast<ostrel::StepField>(i);
+        auto knob = std::make_unique<gravlox::ValueKnob>(spec.name,
+                                                         [field](double v) { return stepReadout(field, v); });
+        const auto& range = ostrel::stepFieldRange(field);
+        knob->slider.setRange(knobBound(range.minimum), knobBound(range.maximum), range.whole ? 1.0 : 0.01);
         knob->setBipolar(spec.bipolar);
         auto* raw = knob.get();
         knob->slider.onValueChange = [this, raw]
@@ -153,11 +161,6 @@ void GravloxEditor::buildSequencePage()
     addChildComponent(stepHintLabel);
 }
 
-bool GravloxEditor::runsStandalone() const
-{
-    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-}
-
 void GravloxEditor::playPatternClicked()
 {
     const bool running = processor.localTransportIsRunning();
@@ -175,8 +178,8 @@ void GravloxEditor::playPatternClicked()
 
 int GravloxEditor::patternLength() const
 {
-    const float v = processor.parameter(ostrel::ParameterId::SequencerLength).getValue();
-    return juce::jlimit(1, kStepCount, juce::roundToInt(v * 63.0f + 1.0f));
+    return ostrel::patternLengthFromParameter(
+        processor.parameter(ostrel::ParameterId::SequencerLength).getValue());
 }
 
 bool GravloxEditor::submitPattern(const ostrel::PatchEdit& edit)
@@ -210,15 +213,9 @@ void GravloxEditor::commitSelectedStep()
     stepEditPending = false;
     ostrel::PatchEdit edit = processor.editableParts();
     auto& s = edit.pattern.steps[static_cast<size_t>(selectedStep)];
-    const auto value = [this](int knob) { return stepKnobs[static_cast<size_t>(knob)]->slider.getValue(); };
-    s.pitch = static_cast<std::int8_t>(juce::roundToInt(value(0)));
-    s.velocity = static_cast<float>(value(1));
-    s.length = static_cast<float>(value(2));
-    s.chance = static_cast<float>(value(3));
-    s.timing = static_cast<float>(value(4));
-    s.decayLock = static_cast<float>(value(5));
-    s.driveLock = static_cast<float>(value(6));
-    s.repeats = static_cast<std::uint8_t>(juce::roundToInt(value(7)));
+    for (size_t f = 0; f < stepKnobs.size(); ++f)
+        ostrel::setStepField(s, static_cast<ostrel::StepField>(f),
+                             static_cast<float>(stepKnobs[f]->slider.getValue()));
     s.accent = accentToggle.getToggleState();
     s.slide = slideToggle.getToggleState();
     submitPattern(edit);
@@ -248,12 +245,10 @@ void GravloxEditor::refreshSequence()
     }
 
     const auto& s = pattern.steps[static_cast<size_t>(selectedStep)];
-    const std::array<double, 8> values{
-        static_cast<double>(s.pitch),  s.velocity, s.length, s.chance, s.timing, s.decayLock, s.driveLock,
-        static_cast<double>(s.repeats)};
     for (size_t i = 0; i < stepKnobs.size(); ++i)
     {
-        stepKnobs[i]->slider.setValue(values[i], juce::dontSendNotification);
+        stepKnobs[i]->slider.setValue(ostrel::stepFieldValue(s, static_cast<ostrel::StepField>(i)),
+                                      juce::dontSendNotification);
         stepKnobs[i]->refreshReadout();
     }
     accentToggle.setToggleState(s.accent, juce::dontSendNotification);
@@ -269,21 +264,8 @@ void GravloxEditor::refreshSequence()
 
 void GravloxEditor::refreshPlayhead()
 {
-    int step = -1;
-    const double position = processor.playheadPosition();
-    const auto& enabled = processor.parameter(ostrel::ParameterId::SequencerEnabled);
-    if (position >= 0.0 && enabled.getValue() > 0.5f)
-    {
-        const auto* rate = dynamic_cast<juce::AudioParameterChoice*>(
-            &processor.parameter(ostrel::ParameterId::SequencerRate));
-        if (rate != nullptr)
-        {
-            const auto r = static_cast<size_t>(juce::jlimit(0, 5, rate->getIndex()));
-            const auto length = patternLength();
-            const auto whole = static_cast<long long>(std::floor(position / kBeatsPerStep[r]));
-            step = static_cast<int>(((whole % length) + length) % length);
-        }
-    }
+    const int played = processor.playingStep();
+    const int step = played >= 0 && played < kStepCount ? played : -1;
 
     if (step == playingStep)
         return;
@@ -367,7 +349,7 @@ void GravloxEditor::layoutSequencePage(juce::Rectangle<int> body)
 
     int x = body.getX();
     int room = cw;
-    if (runsStandalone())
+    if (processor.runsStandalone())
     {
         const int buttonWidth = std::min(cw, 150);
         const int gap = std::min(cw - buttonWidth, 12);

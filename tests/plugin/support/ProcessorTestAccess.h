@@ -18,11 +18,15 @@ struct GravloxProcessorTestAccess
     static void setCurrentTempo(GravloxProcessor& p, float bpm) noexcept { p.blockTempo.store(bpm); }
     // The sequencer position in beats as the last block published it (-1: stopped).
     static void setPlayhead(GravloxProcessor& p, double beats) noexcept { p.playhead.store(beats); }
+    static void setPlayingStep(GravloxProcessor& p, int step) noexcept { p.patternStep.store(step); }
     // The meter's value without taking it, and a block's peak as the audio thread leaves it.
     static float outputPeak(const GravloxProcessor& p) noexcept { return p.outputPeak.load(); }
     static void setOutputPeak(GravloxProcessor& p, float peak) noexcept { p.outputPeak.store(peak); }
     // Takes the next editor note waiting for the audio thread, as a block would.
-    static bool popAudition(GravloxProcessor& p, ostrel::Event& event) noexcept { return p.auditionQueue.pop(event); }
+    static bool popAudition(GravloxProcessor& p, ostrel::Event& event) noexcept
+    {
+        return p.auditionQueue.pop(event);
+    }
     // The parameter callback as a parameter calls it: its index and a normalised value.
     static void parameterValueChanged(GravloxProcessor& p, int index, float value)
     {

@@ -50,7 +50,8 @@ class CurveEditor : public testing::Test
         const auto start = view.nodePosition(node);
         view.mouseDown(test::mouseEventAt(view, start, start));
         for (int i = 1; i <= steps; ++i)
-            view.mouseDrag(test::mouseEventAt(view, start + by * (static_cast<float>(i) / static_cast<float>(steps)), start));
+            view.mouseDrag(test::mouseEventAt(
+                view, start + by * (static_cast<float>(i) / static_cast<float>(steps)), start));
         view.mouseUp(test::mouseEventAt(view, start + by, start));
     }
 
@@ -87,9 +88,9 @@ TEST_F(CurveEditor, ReadoutsByCurveKind)
         const char* text;
     };
     const Case cases[] = {
-        {kPitch, kTime, 0.0123, "12.3 ms"},   {kPitch, kTime, 0.16, "160 ms"},
-        {kPitch, kTime, 12.0, "12000 ms"},    {kPitch, kValue, 7.0, "+7.0 st"},
-        {kPitch, kValue, -12.5, "-12.5 st"},  {kPitch, kValue, 0.0, "0.0 st"},
+        {kPitch, kTime, 0.0123, "12.3 ms"},  {kPitch, kTime, 0.16, "160 ms"},
+        {kPitch, kTime, 12.0, "12000 ms"},   {kPitch, kValue, 7.0, "+7.0 st"},
+        {kPitch, kValue, -12.5, "-12.5 st"}, {kPitch, kValue, 0.0, "0.0 st"},
         {kAmplitude, kValue, 0.72, "0.72x"}, {kAmplitude, kTension, -0.35, "-0.35"},
     };
     for (const auto& c : cases)
@@ -110,17 +111,17 @@ TEST_F(CurveEditor, KnobsCommitOnTheNextTickWithTheTimeBoundByTheNeighbours)
         float stored;
     };
     const Case cases[] = {
-        {kPitch, 3, 20.0, 12.0f},      // the last node is bound by 12 s
-        {kPitch, 1, 5.0, 0.055f},      // a middle node stops at its right neighbour
-        {kPitch, 2, 0.0, 0.012f},      // ... and at its left one
-        {kPitch, 0, 0.01, 0.01f},      // the first node moves between 0 and its neighbour
-        {kAmplitude, 2, 0.3, 0.3f},    // within its neighbours: as set
-        {kAmplitude, 3, 12.0, 12.0f},  // the last node at exactly 12 s
+        {kPitch, 3, 20.0, 12.0f},     // the last node is bound by 12 s
+        {kPitch, 1, 5.0, 0.055f},     // a middle node stops at its right neighbour
+        {kPitch, 2, 0.0, 0.012f},     // ... and at its left one
+        {kPitch, 0, 0.01, 0.01f},     // the first node moves between 0 and its neighbour
+        {kAmplitude, 2, 0.3, 0.3f},   // within its neighbours: as set
+        {kAmplitude, 3, 12.0, 12.0f}, // the last node at exactly 12 s
     };
     const auto original = processor.snapshotForExport();
     for (const auto& c : cases)
     {
-        ASSERT_TRUE(processor.enqueuePatchState(original, nullptr, false, false, std::nullopt));
+        ASSERT_TRUE(processor.enqueuePatchState(original, nullptr, {}));
         chooseCurve(c.curve);
         chooseNode(c.node);
         knob(kTime).setValue(c.time, juce::sendNotificationSync);
@@ -161,7 +162,7 @@ TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
     patch.amplitudeCurve.points[2] = {};
     patch.amplitudeCurve.points[3] = {};
     patch.amplitudeCurve.count = 2;
-    ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr, false, false, std::nullopt));
+    ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr, {}));
     editor->refreshCurveEditor();
 
     struct Case
@@ -175,7 +176,8 @@ TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
         chooseNode(c.fromNode);
         chooseCurve(c.toCurve);
         EXPECT_EQ(Access::nodeChoice(*editor).getNumItems(), c.expectedCount);
-        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.expectedNode) << "from " << c.fromNode;
+        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.expectedNode)
+            << "from " << c.fromNode;
         EXPECT_EQ(Access::curveView(*editor).selectedNode, c.expectedNode);
         const auto parts = processor.editableParts();
         const auto& curve = c.toCurve == kPitch ? parts.pitchCurve : parts.amplitudeCurve;
@@ -278,7 +280,8 @@ TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     processor.processBlock(buffer, midi);
-    EXPECT_EQ(GravloxProcessorTestAccess::appliedGeneration(processor), processor.currentParameterGeneration());
+    EXPECT_EQ(GravloxProcessorTestAccess::appliedGeneration(processor),
+              processor.currentParameterGeneration());
 
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
@@ -296,7 +299,9 @@ TEST_F(CurveEditor, ANodeEditWhileANoteSoundsShapesTheNextNote)
     for (auto* p : {&processor, &untouched})
     {
         test::prepareForRender(*p);
-        ASSERT_TRUE(p->enqueuePatchState(test::holdingPatch(), nullptr, false, true, std::nullopt));
+        ASSERT_TRUE(
+            p->enqueuePatchState(test::holdingPatch(), nullptr,
+                                 {.recover = false, .notifyHost = true, .expectedRevision = std::nullopt}));
     }
     auto edited = test::renderBlocks(processor, 10, 0, nullptr, 0);
     auto plain = test::renderBlocks(untouched, 10, 0, nullptr, 0);
@@ -343,7 +348,9 @@ TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
     EXPECT_GT(hotPixels(), 20);
 
     // The user picks a replacement sound; the next edit is accepted and the hint returns.
-    ASSERT_TRUE(processor.enqueuePatchState(processor.snapshotForExport(), nullptr, true, false, std::nullopt));
+    ASSERT_TRUE(processor.enqueuePatchState(
+        processor.snapshotForExport(), nullptr,
+        {.recover = true, .notifyHost = false, .expectedRevision = std::nullopt}));
     knob(kTension).setValue(0.5, juce::sendNotificationSync);
     editor->timerCallback();
     EXPECT_TRUE(Access::curveRefusal(*editor).isEmpty());
@@ -367,8 +374,9 @@ TEST_F(CurveEditor, LayoutAtTheDefaultSize)
     for (const auto size : {juce::Point<int>(0, 0), juce::Point<int>(30, 30), juce::Point<int>(100, 160)})
     {
         editor->setSize(size.x, size.y);
-        for (auto* c : std::initializer_list<juce::Component*>{&Access::curveView(*editor), &Access::nodeChoice(*editor),
-                                                                &Access::nodeKnob(*editor, kTension)})
+        for (auto* c : std::initializer_list<juce::Component*>{&Access::curveView(*editor),
+                                                               &Access::nodeChoice(*editor),
+                                                               &Access::nodeKnob(*editor, kTension)})
             EXPECT_TRUE(c->getBounds().isEmpty()) << size.x << "x" << size.y;
         if (size.x > 0)
             test::paintToImage(*editor);

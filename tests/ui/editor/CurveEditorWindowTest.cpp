@@ -53,7 +53,8 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     for (int step = 1; step <= 6; ++step)
         xdotool("mousemove --sync " + at(start + juce::Point<int>(-10 * step, 7 * step)));
     xdotool("mouseup 1");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return processor.editableParts().revision > before.revision; }));
+    ASSERT_TRUE(
+        test::dispatchMessagesUntil([&] { return processor.editableParts().revision > before.revision; }));
     test::dispatchMessagesUntil([&] { return !Access::curveEditPending(editor); });
 
     const auto moved = processor.editableParts().pitchCurve.points[3];

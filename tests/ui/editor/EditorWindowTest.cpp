@@ -230,8 +230,8 @@ TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplicat
 
     // The drop target beside the editor (1040 × 740 at the screen's top left).
     juce::ChildProcess target;
-    ASSERT_TRUE(target.start(juce::StringArray{GRAVLOX_XDND_DROP_TARGET, "gravlox-drop-target", "1300", "300",
-                                               "300", "300"}));
+    ASSERT_TRUE(target.start(
+        juce::StringArray{GRAVLOX_XDND_DROP_TARGET, "gravlox-drop-target", "1300", "300", "300", "300"}));
     xdotool("search --sync --name gravlox-drop-target");
     settle(300); // mapped and drawn
 

@@ -83,7 +83,8 @@ TEST_F(ExportPage, ShowsCardsAndButtonsButNoChipBeforeTheFirstExport)
     EXPECT_EQ(p.renderFloat.getTitle(), "Render 32-bit float audio stems");
     EXPECT_EQ(p.showFiles.getTitle(), "Show exported files");
     EXPECT_EQ(static_cast<juce::Component&>(p.chip).getTitle(), "Rendered export");
-    for (auto* c : std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
         EXPECT_TRUE(c->isVisible());
     EXPECT_FALSE(p.chip.isVisible());
     EXPECT_FALSE(p.showFiles.isVisible());
@@ -96,7 +97,8 @@ TEST_F(ExportPage, ShowsCardsAndButtonsButNoChipBeforeTheFirstExport)
     EXPECT_EQ(p.status.getText(), "Exports render through the same engine you hear, at Ultra quality.");
 
     editor->selectPage(gravlox::editor::kMakePage);
-    for (auto* c : std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
         EXPECT_FALSE(c->isVisible());
 }
 
@@ -108,11 +110,26 @@ TEST_F(ExportPage, LayoutAtMinimumDefaultAndMaximumSize)
         Rect status, firstButton, lastButton, chip, showFiles;
     };
     const Case cases[] = {
-        {940, 700, {22, 130, 896, 30}, {42, 320, 250, 44}, {646, 320, 250, 44}, {22, 400, 734, 76},
+        {940,
+         700,
+         {22, 130, 896, 30},
+         {42, 320, 250, 44},
+         {646, 320, 250, 44},
+         {22, 400, 734, 76},
          {768, 416, 150, 44}},
-        {1040, 740, {22, 130, 996, 30}, {42, 320, 284, 44}, {714, 320, 284, 44}, {22, 400, 834, 76},
+        {1040,
+         740,
+         {22, 130, 996, 30},
+         {42, 320, 284, 44},
+         {714, 320, 284, 44},
+         {22, 400, 834, 76},
          {868, 416, 150, 44}},
-        {1600, 1100, {22, 130, 1556, 30}, {42, 320, 470, 44}, {1086, 320, 470, 44}, {22, 400, 1394, 76},
+        {1600,
+         1100,
+         {22, 130, 1556, 30},
+         {42, 320, 470, 44},
+         {1086, 320, 470, 44},
+         {22, 400, 1394, 76},
          {1428, 416, 150, 44}},
     };
     auto p = page();
@@ -140,7 +157,8 @@ TEST_F(ExportPage, PaintsThreeCardsWithTagAndTitle)
         const Rect card(button->getX() - 20, 174, button->getWidth() + 40, 210);
         const Rect tagRow(card.getX() + 18, card.getY() + 20, card.getWidth() - 40, 16);
         const Rect titleRow(card.getX() + 18, card.getY() + 44, card.getWidth() - 40, 28);
-        EXPECT_GT(test::countColour(image, gravlox::theme::hotSoft, tagRow, 24), 10) << button->getButtonText();
+        EXPECT_GT(test::countColour(image, gravlox::theme::hotSoft, tagRow, 24), 10)
+            << button->getButtonText();
         EXPECT_GT(test::countColour(image, gravlox::theme::ink, titleRow, 24), 30) << button->getButtonText();
     }
     // The primary button is filled with the accent.
@@ -239,8 +257,9 @@ TEST_F(ExportPage, RetainedStateDisablesExportsUntilTheTickAfterRecovery)
     test::dispatchPendingMessages();
     EXPECT_TRUE(entries(home.exportFolder()).empty());
 
-    ASSERT_TRUE(processor->enqueuePatchState(ostrel::PatchState::makeDefault(), nullptr, true, true,
-                                             processor->soundStatus().revision));
+    ASSERT_TRUE(processor->enqueuePatchState(
+        ostrel::PatchState::makeDefault(), nullptr,
+        {.recover = true, .notifyHost = true, .expectedRevision = processor->soundStatus().revision}));
     EXPECT_FALSE(buttonsEnabled()) << "not before the next tick";
     editor->timerCallback();
     EXPECT_TRUE(buttonsEnabled());

@@ -52,7 +52,9 @@ class PresetHeader : public testing::Test
     void restore(const ostrel::PatchState& patch)
     {
         juce::String error;
-        ASSERT_TRUE(processor.enqueuePatchState(patch, &error, true, true, std::nullopt)) << error;
+        ASSERT_TRUE(processor.enqueuePatchState(
+            patch, &error, {.recover = true, .notifyHost = true, .expectedRevision = std::nullopt}))
+            << error;
         ASSERT_FALSE(processor.soundStatus().stateRetained);
     }
 
@@ -103,7 +105,8 @@ class PresetHeader : public testing::Test
         const auto patch = processor.snapshotForExport();
         int differing = 0;
         for (int i = 0; i < static_cast<int>(patch.pattern.steps.size()); ++i)
-            if (Access::stepPad(*editor, i).active != (patch.pattern.steps[static_cast<size_t>(i)].active != 0))
+            if (Access::stepPad(*editor, i).active !=
+                (patch.pattern.steps[static_cast<size_t>(i)].active != 0))
                 ++differing;
         EXPECT_EQ(differing, 0) << "step pads that do not show the pattern";
         EXPECT_EQ(Access::curveView(*editor).curve, patch.amplitudeCurve);
@@ -201,7 +204,15 @@ TEST_F(PresetHeader, ChosenPresetShowsItsPatternAndCurves)
 // "<" and ">" and the arrow keys of the focused selector, from where the selector stands.
 TEST_F(PresetHeader, PreviousNextAndArrowKeysWrapAtBothEnds)
 {
-    enum class Input { previousButton, nextButton, upKey, downKey, leftKey, rightKey };
+    enum class Input
+    {
+        previousButton,
+        nextButton,
+        upKey,
+        downKey,
+        leftKey,
+        rightKey
+    };
     struct Case
     {
         const char* name;
@@ -227,12 +238,24 @@ TEST_F(PresetHeader, PreviousNextAndArrowKeysWrapAtBothEnds)
         ASSERT_EQ(Access::shownPreset(*editor), c.fromId - 1);
         switch (c.input)
         {
-        case Input::previousButton: Access::previousPreset(*editor).onClick(); break;
-        case Input::nextButton: Access::nextPreset(*editor).onClick(); break;
-        case Input::upKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::upKey)); break;
-        case Input::downKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::downKey)); break;
-        case Input::leftKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::leftKey)); break;
-        case Input::rightKey: selector().keyPressed(juce::KeyPress(juce::KeyPress::rightKey)); break;
+        case Input::previousButton:
+            Access::previousPreset(*editor).onClick();
+            break;
+        case Input::nextButton:
+            Access::nextPreset(*editor).onClick();
+            break;
+        case Input::upKey:
+            selector().keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+            break;
+        case Input::downKey:
+            selector().keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            break;
+        case Input::leftKey:
+            selector().keyPressed(juce::KeyPress(juce::KeyPress::leftKey));
+            break;
+        case Input::rightKey:
+            selector().keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+            break;
         }
         EXPECT_EQ(selector().getSelectedId(), c.expectedId);
         EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(c.expectedId - 2));
@@ -366,7 +389,8 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
     // Choosing from the list asks the same question; this time the answer is yes.
     selector().setSelectedId(4, juce::sendNotificationSync);
     EXPECT_EQ(selector().getSelectedId(), 0);
-    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}), "Replace state");
+    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}),
+          "Replace state");
     EXPECT_FALSE(processor.soundStatus().stateRetained);
     EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(2));
     EXPECT_EQ(selector().getSelectedId(), 4);
@@ -384,7 +408,8 @@ TEST_F(PresetHeader, ConfirmingInitRecoversToTheInitPatch)
     retainDamagedState();
     dismissRecoveryAlert();
     selector().setSelectedId(1, juce::sendNotificationSync);
-    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}), "Replace state");
+    press(theAlert("Replace retained project state?", {"Replace state", "Keep retained state"}),
+          "Replace state");
     EXPECT_FALSE(processor.soundStatus().stateRetained);
     EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
     EXPECT_EQ(selector().getSelectedId(), 1);

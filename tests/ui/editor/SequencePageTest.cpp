@@ -39,7 +39,7 @@ class SequencePage : public testing::Test
     std::unique_ptr<GravloxEditor> editor;
 };
 
-TEST_F(SequencePage, PadsBeyondTheLengthAreDimmedAndThePlayheadWrapsThere)
+TEST_F(SequencePage, PadsBeyondTheLengthAreDimmed)
 {
     setLength(16);
     for (int i = 0; i < 64; ++i)
@@ -53,37 +53,24 @@ TEST_F(SequencePage, PadsBeyondTheLengthAreDimmedAndThePlayheadWrapsThere)
                  2);
     EXPECT_PRED3(test::coloursMatch, test::colourAt(outside, centre.x, centre.y),
                  juce::Colours::black.interpolatedWith(gravlox::theme::panelRaised, 0.3f), 2);
-
-    parameter("sequencer.enabled").setValueNotifyingHost(1.0f);
-    parameter("sequencer.rate")
-        .setValueNotifyingHost(parameter("sequencer.rate").convertTo0to1(2.0f)); // 1/16
-    struct Case
-    {
-        double beats;
-        int step;
-    };
-    for (const auto& c : {Case{0.0, 0}, Case{3.99, 15}, Case{4.0, 0}, Case{4.3, 1}, Case{-1.0, -1}})
-    {
-        GravloxProcessorTestAccess::setPlayhead(processor, c.beats);
-        editor->timerCallback();
-        EXPECT_EQ(Access::playingStep(*editor), c.step) << c.beats << " beats";
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ(Access::stepPad(*editor, i).playing, i == c.step) << "pad " << i + 1;
-    }
 }
 
-TEST_F(SequencePage, PlayingStepFollowsRateAndSwitch)
+TEST_F(SequencePage, ThePadOfTheStepTheAudioThreadPlayedIsOutlined)
 {
-    parameter("sequencer.rate")
-        .setValueNotifyingHost(parameter("sequencer.rate").convertTo0to1(4.0f)); // 1/8T
-    setLength(64);
-    GravloxProcessorTestAccess::setPlayhead(processor, 2.5);
-    Access::refreshPlayhead(*editor);
-    EXPECT_EQ(Access::playingStep(*editor), -1); // the sequencer is off
-
-    parameter("sequencer.enabled").setValueNotifyingHost(1.0f);
-    Access::refreshPlayhead(*editor);
-    EXPECT_EQ(Access::playingStep(*editor), 7); // three steps per beat
+    // One pad at a time, none for a stopped pattern or a step the grid does not have.
+    struct Case
+    {
+        int published;
+        int shown;
+    };
+    for (const auto& c : {Case{0, 0}, Case{15, 15}, Case{63, 63}, Case{-1, -1}, Case{64, -1}, Case{5, 5}})
+    {
+        GravloxProcessorTestAccess::setPlayingStep(processor, c.published);
+        editor->timerCallback();
+        EXPECT_EQ(Access::playingStep(*editor), c.shown) << "published " << c.published;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(Access::stepPad(*editor, i).playing, i == c.shown) << "pad " << i + 1;
+    }
 }
 
 TEST_F(SequencePage, ClickTogglesTheStepAndShiftClickOnlyItsAccent)
@@ -188,7 +175,9 @@ TEST_F(SequencePage, StepEditsWhileANoteSoundsLeaveItSounding)
     for (auto* p : {&processor, &untouched})
     {
         test::prepareForRender(*p);
-        ASSERT_TRUE(p->enqueuePatchState(test::holdingPatch(), nullptr, false, true, std::nullopt));
+        ASSERT_TRUE(
+            p->enqueuePatchState(test::holdingPatch(), nullptr,
+                                 {.recover = false, .notifyHost = true, .expectedRevision = std::nullopt}));
     }
     auto edited = test::renderBlocks(processor, 10, 0, nullptr, 0);
     auto plain = test::renderBlocks(untouched, 10, 0, nullptr, 0);
