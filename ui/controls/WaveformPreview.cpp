@@ -12,9 +12,8 @@ namespace gravlox
 namespace
 {
 
-// After a wake-up the worker waits this long for a further request (a knob being turned), which
-// ends the pause at once, before it takes the newest one.
-constexpr int kSettleMilliseconds = 40;
+// The worker takes the newest request once none newer has come for this long.
+constexpr int kSettleMilliseconds = 100;
 constexpr int kStopTimeoutMilliseconds = 4000;
 
 constexpr float kLeft = 20.0f;
@@ -64,10 +63,7 @@ void WaveformPreview::run()
     while (!threadShouldExit())
     {
         wait(-1);
-        if (threadShouldExit())
-            return;
-        wait(kSettleMilliseconds);
-        if (threadShouldExit())
+        if (!waitForQuietRequests())
             return;
 
         std::unique_ptr<ostrel::PatchState> patch;
@@ -92,6 +88,21 @@ void WaveformPreview::run()
     }
 }
 
+bool WaveformPreview::waitForQuietRequests()
+{
+    const auto first = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        if (threadShouldExit())
+            return false;
+        const auto waited = static_cast<int>(juce::Time::getMillisecondCounter() - first);
+        if (waited >= kLongestDelayMilliseconds)
+            return true;
+        if (!wait(std::min(kSettleMilliseconds, kLongestDelayMilliseconds - waited)))
+            return !threadShouldExit(); // quiet for the whole pause
+    }
+}
+
 void WaveformPreview::handleAsyncUpdate()
 {
     std::optional<Result> arrived;
@@ -103,10 +114,41 @@ void WaveformPreview::handleAsyncUpdate()
         return;
     shownResult = std::move(*arrived);
     hasResult = true;
+    drawnResultCurrent = false;
     repaint();
 }
 
+void WaveformPreview::resized()
+{
+    drawnResultCurrent = false;
+}
+
 void WaveformPreview::paint(juce::Graphics& g)
+{
+    const bool drawsResult = !showingRetainedState && hasResult && !shownResult.samples.empty();
+    if (!drawsResult || getWidth() <= 0 || getHeight() <= 0)
+    {
+        paintPanelAndResult(g);
+        return;
+    }
+
+    // Drawn at the display's pixel scale, so that the image shows exactly what a direct paint would.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!drawnResultCurrent || scale != drawnScale)
+    {
+        drawnResult = juce::Image(
+            juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+            std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
+        juce::Graphics imageGraphics(drawnResult);
+        imageGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintPanelAndResult(imageGraphics);
+        drawnResultCurrent = true;
+        drawnScale = scale;
+    }
+    g.drawImage(drawnResult, getLocalBounds().toFloat());
+}
+
+void WaveformPreview::paintPanelAndResult(juce::Graphics& g) const
 {
     paintPanel(g, getLocalBounds().toFloat(), true);
     const auto layout = waveform_plot::layoutFor(getWidth(), getHeight());

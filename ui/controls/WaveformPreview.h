@@ -17,8 +17,11 @@ namespace gravlox
 // processor keeps a saved state it could not read, a notice takes its place.
 //
 // The owner starts the thread. requestRender never waits for a render: the newest request
-// replaces one the worker has not taken yet, and the last finished render stays on screen
-// until the next one arrives.
+// replaces one the worker has not taken yet, at most one render runs at a time, and the last
+// finished render stays on screen until the next one arrives. The worker takes a request once
+// none newer has come for a short pause, and while requests keep coming (a knob being dragged)
+// at least every kLongestDelayMilliseconds. The drawn result is kept as an image and drawn
+// again only for a new result or a new size.
 class WaveformPreview : public juce::Component, public juce::Thread, public juce::AsyncUpdater
 {
   public:
@@ -40,10 +43,18 @@ class WaveformPreview : public juce::Component, public juce::Thread, public juce
     const Result& getShownResult() const noexcept { return shownResult; }
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
     void run() override;
     void handleAsyncUpdate() override;
 
+    // How long the worker waits for a quiet moment before it renders anyway.
+    static constexpr int kLongestDelayMilliseconds = 500;
+
   private:
+    // Waits until the requests pause or the longest delay has passed; false when the thread
+    // should exit.
+    bool waitForQuietRequests();
+    void paintPanelAndResult(juce::Graphics& g) const;
     void paintRetainedNotice(juce::Graphics& g, juce::Rectangle<int> plot) const;
     void paintResult(juce::Graphics& g, const waveform_plot::Layout& layout) const;
 
@@ -57,6 +68,10 @@ class WaveformPreview : public juce::Component, public juce::Thread, public juce
     // Message thread only.
     Result shownResult;
     bool hasResult = false;
+    // The shown result as drawn, at the scale of the display it was drawn for.
+    juce::Image drawnResult;
+    bool drawnResultCurrent = false;
+    float drawnScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformPreview)
 };

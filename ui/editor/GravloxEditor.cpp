@@ -210,6 +210,8 @@ void GravloxEditor::selectPage(int page)
     for (auto* c : std::initializer_list<juce::Component*>{&accentToggle, &slideToggle, &stepHintLabel})
         c->setVisible(sequence);
 
+    if (make && previewPending.load(std::memory_order_acquire))
+        requestPreview();
     refreshPlayhead();
     resized();
     repaint();
@@ -238,7 +240,7 @@ void GravloxEditor::timerCallback()
         commitSelectedStep();
     if (curveEditPending)
         commitCurveEditor();
-    if (previewPending.load(std::memory_order_acquire))
+    if (previewPending.load(std::memory_order_acquire) && waveformPreview.isVisible())
         requestPreview();
     if (sequenceDirty.exchange(false, std::memory_order_acq_rel))
         refreshSequence();
@@ -286,6 +288,12 @@ void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
 
 void GravloxEditor::requestPreview()
 {
+    // A hidden preview renders nothing; the flag stays raised until its page is shown.
+    if (!waveformPreview.isVisible())
+    {
+        previewPending.store(true, std::memory_order_release);
+        return;
+    }
     previewPending.store(false, std::memory_order_release);
     if (processor.soundStatus().stateRetained)
         return;

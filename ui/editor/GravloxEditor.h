@@ -83,7 +83,8 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     int getSculptSection() const noexcept { return sculptSection; }
 
     // Asks the MAKE page's preview to render the current sound (not while the processor keeps
-    // a project state it could not read).
+    // a project state it could not read). While the MAKE page is hidden the request waits until
+    // the page is shown.
     void requestPreview();
 
     // The header's preset block and status line (PresetHeader.cpp). The selector shows the

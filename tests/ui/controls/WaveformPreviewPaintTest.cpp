@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -163,6 +164,52 @@ TEST(WaveformPreviewPaint, TheRetainedNoticeTakesPrecedence)
     const auto back = paintToImage(*preview);
     EXPECT_GT(outlinePixels(back, upperHalf()), 200) << "the last result returns";
     EXPECT_TRUE(coloursMatch(brightestIn(back, {700, 16, 280, 18}), gravlox::theme::muted, 12));
+}
+
+// The drawn result is kept between paints: it has to be redrawn for a new size and a new result,
+// and match what a preview drawing it for the first time shows.
+TEST(WaveformPreviewPaint, TheKeptPictureFollowsSizeAndResult)
+{
+    const auto samePixels = [](const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+
+    // A worker that gives a long low hit first and a short high one after.
+    std::atomic<int> renders{0};
+    auto preview = std::make_unique<WaveformPreview>(
+        [&renders](const ostrel::PatchState&, double, WaveformPreview::Result& out)
+        {
+            out = renders++ == 0 ? decayingSine(1.0, 60.0f) : decayingSine(0.4, 200.0f);
+            return true;
+        });
+    preview->setSize(kWidth, kHeight);
+    preview->startThread();
+    preview->requestRender(ostrel::PatchState::makeDefault(), 48000.0);
+    ASSERT_TRUE(gravlox::test::dispatchMessagesUntil([&] { return preview->hasShownResult(); }));
+    const auto first = paintToImage(*preview);
+    EXPECT_TRUE(samePixels(paintToImage(*preview), first));
+    EXPECT_TRUE(samePixels(first, paintToImage(*previewShowing(decayingSine(1.0, 60.0f)))));
+
+    preview->setSize(700, 300);
+    auto fresh = previewShowing(decayingSine(1.0, 60.0f));
+    fresh->setSize(700, 300);
+    const auto resized = paintToImage(*preview);
+    gravlox::test::KeepImageOnFailure keep(resized, "kept-picture-resized");
+    EXPECT_TRUE(samePixels(resized, paintToImage(*fresh)));
+
+    preview->requestRender(ostrel::PatchState::makeDefault(), 48000.0);
+    ASSERT_TRUE(gravlox::test::dispatchMessagesUntil(
+        [&] { return preview->getShownResult().durationSeconds < 0.5; }));
+    auto second = previewShowing(decayingSine(0.4, 200.0f));
+    second->setSize(700, 300);
+    EXPECT_TRUE(samePixels(paintToImage(*preview), paintToImage(*second)));
 }
 
 TEST(WaveformPreviewPaint, NarrowAndFlatPreviewsPaint)

@@ -232,21 +232,26 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 1);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(Access::previewRequests(*editor), previews) << "the preview is not shown on this page";
     const auto stored = processor.editableParts().pitchCurve.points[2];
     EXPECT_NEAR(stored.time, dragged.time, 0.0001f);
     EXPECT_FLOAT_EQ(stored.value, dragged.value);
 
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 1) << "an idle tick submits nothing";
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
 
     // A drag that selects another node first.
     dragNode(1, {0.0f, 30.0f}, 3);
     EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 1);
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 2);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 2);
+    EXPECT_EQ(Access::previewRequests(*editor), previews);
+
+    // Both edits are rendered once, when the MAKE page shows the preview again.
+    editor->selectPage(gravlox::editor::kMakePage);
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    editor->timerCallback();
+    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[1].value, view.curve.points[1].value);
 }
 

@@ -252,6 +252,19 @@ TEST_F(Editor, ManyAutomationChangesWithinATickGiveOnePreviewRequest)
     processor.parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(0.5f);
     editor->timerCallback();
     EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+
+    // Changes while another page is shown are rendered once, when the MAKE page comes back.
+    editor->selectPage(gravlox::editor::kSculptPage);
+    for (int i = 0; i < 10; ++i)
+    {
+        punch->setValueNotifyingHost(static_cast<float>(i) / 10.0f);
+        editor->timerCallback();
+    }
+    EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+    editor->selectPage(gravlox::editor::kMakePage);
+    EXPECT_EQ(Access::previewRequests(*editor), before + 2);
+    editor->timerCallback();
+    EXPECT_EQ(Access::previewRequests(*editor), before + 2);
 }
 
 TEST_F(Editor, NoPreviewWhileAnUnreadStateIsRetained)
