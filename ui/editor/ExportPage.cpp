@@ -1,22 +1,27 @@
-// The EXPORT page: three cards that render the current sound as four stems (32-bit float or
-// 24-bit) or write the pattern as a MIDI file, a status line, and a chip that offers the files
-// of the last export for dragging.
-#include "ui/editor/GravloxEditor.h"
+#include "ui/editor/ExportPage.h"
 
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
 
 #include <filesystem>
 
-namespace theme = gravlox::theme;
-
+namespace gravlox
+{
 namespace
 {
 
-constexpr int kMargin = 22;
+constexpr int kStatusHeight = 30;
+constexpr int kStatusGap = 14;
 constexpr int kCardGap = 12;
+constexpr int kCardHeight = 210;
+constexpr int kCardInset = 20; // the button inside its card, either side and below
+constexpr int kCardTextLeft = 18;
+constexpr int kButtonHeight = 44;
+constexpr int kRowGap = 16; // between the cards and the chip's row
+constexpr int kRowHeight = 76;
 constexpr int kShowFilesWidth = 150;
 constexpr int kShowFilesHeight = 44;
+constexpr int kChipGap = 12; // between the chip and "Show files"
 
 struct ExportCard
 {
@@ -44,162 +49,161 @@ constexpr std::array<ExportCard, 3> kExportCards{{
      "Export the current 64-step pattern as a standard MIDI file"},
 }};
 
-// The cards' width: three side by side with two gaps in the content width.
-int cardWidth(int contentWidth)
-{
-    return (contentWidth - 2 * kCardGap) / 3;
-}
-
 } // namespace
 
-void GravloxEditor::buildExportPage()
+ExportPage::ExportPage(EditorModel& editorModel) : model(editorModel)
 {
-    exportStatusLabel.setComponentID("export-status");
-    exportStatusLabel.setFont(theme::font(13.0f, false));
-    exportStatusLabel.setColour(juce::Label::textColourId, theme::muted);
-    exportStatusLabel.setText("Exports render through the same engine you hear, at Ultra quality.",
-                              juce::dontSendNotification);
-    addChildComponent(exportStatusLabel);
+    statusLabel.setComponentID("export-status");
+    statusLabel.setFont(theme::font(13.0f, false));
+    statusLabel.setColour(juce::Label::textColourId, theme::muted);
+    statusLabel.setText("Exports render through the same engine you hear, at Ultra quality.",
+                        juce::dontSendNotification);
+    addAndMakeVisible(statusLabel);
 
-    juce::TextButton* buttons[] = {&renderFloatButton, &renderPcmButton, &exportMidiButton};
     for (size_t k = 0; k < kExportCards.size(); ++k)
     {
-        auto& button = *buttons[k];
+        auto& button = buttons[k];
         button.setButtonText(kExportCards[k].buttonText);
         button.setTitle(kExportCards[k].buttonTitle);
         button.setDescription(kExportCards[k].buttonDescription);
         button.setTooltip(kExportCards[k].buttonDescription);
-        addChildComponent(button);
+        addAndMakeVisible(button);
     }
-    renderFloatButton.setColour(juce::TextButton::buttonColourId, theme::hot);
-    renderFloatButton.setColour(juce::TextButton::textColourOffId, theme::onHot);
-    renderFloatButton.setColour(juce::TextButton::textColourOnId, theme::onHot);
+    auto& renderFloat = renderFloatButton();
+    renderFloat.setColour(juce::TextButton::buttonColourId, theme::hot);
+    renderFloat.setColour(juce::TextButton::textColourOffId, theme::onHot);
+    renderFloat.setColour(juce::TextButton::textColourOnId, theme::onHot);
 
-    renderFloatButton.onClick = [this] { exportAudio(ostrel::WaveEncoding::Float32); };
-    renderPcmButton.onClick = [this] { exportAudio(ostrel::WaveEncoding::Pcm24); };
-    exportMidiButton.onClick = [this] { exportMidi(); };
+    renderFloat.onClick = [this] { exportAudio(ostrel::WaveEncoding::Float32); };
+    renderPcmButton().onClick = [this] { exportAudio(ostrel::WaveEncoding::Pcm24); };
+    exportMidiButton().onClick = [this] { exportMidi(); };
 
     exportChip.setTitle("Rendered export");
     exportChip.setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     addChildComponent(exportChip);
 
-    showFilesButton.setButtonText("Show files");
-    showFilesButton.setTitle("Show exported files");
-    showFilesButton.setDescription("Open the folder that holds the last export");
-    showFilesButton.setTooltip(showFilesButton.getDescription());
-    showFilesButton.onClick = [this] { showExportedFiles(); };
-    addChildComponent(showFilesButton);
+    showFiles.setButtonText("Show files");
+    showFiles.setTitle("Show exported files");
+    showFiles.setDescription("Open the folder that holds the last export");
+    showFiles.setTooltip(showFiles.getDescription());
+    showFiles.onClick = [this] { showExportedFiles(); };
+    addChildComponent(showFiles);
 }
 
-void GravloxEditor::showExportPage(bool shown)
+void ExportPage::showChipIfItHoldsFiles()
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&exportStatusLabel, &renderFloatButton,
-                                                                      &renderPcmButton, &exportMidiButton})
-        c->setVisible(shown);
     const bool holdsFiles = !exportChip.getFiles().isEmpty();
-    exportChip.setVisible(shown && holdsFiles);
-    showFilesButton.setVisible(shown && holdsFiles);
+    exportChip.setVisible(holdsFiles);
+    showFiles.setVisible(holdsFiles);
 }
 
-void GravloxEditor::applyExportButtonsEnabled(bool stateRetained)
+void ExportPage::applyButtonsEnabled(bool stateRetained)
 {
     const bool enabled = !exportBusy && !stateRetained;
-    for (auto* button : {&renderFloatButton, &renderPcmButton, &exportMidiButton})
-        button->setEnabled(enabled);
+    for (auto& button : buttons)
+        button.setEnabled(enabled);
 }
 
-void GravloxEditor::exportAudio(ostrel::WaveEncoding encoding)
+void ExportPage::exportAudio(ostrel::WaveEncoding encoding)
 {
-    beginExport(processor.startAudioExport(
-        encoding, *this, [this](const gravlox::ExportOutcome& outcome) { finishExport(outcome); }));
+    beginExport(model.startAudioExport(encoding, *this,
+                                       [this](const ExportOutcome& outcome) { finishExport(outcome); }));
 }
 
-void GravloxEditor::exportMidi()
+void ExportPage::exportMidi()
 {
-    beginExport(processor.startMidiExport(*this, [this](const gravlox::ExportOutcome& outcome)
-                                          { finishExport(outcome); }));
+    beginExport(
+        model.startMidiExport(*this, [this](const ExportOutcome& outcome) { finishExport(outcome); }));
 }
 
-void GravloxEditor::beginExport(const gravlox::ExportStart& start)
+void ExportPage::beginExport(const ExportStart& start)
 {
-    exportStatusLabel.setText(start.statusText, juce::dontSendNotification);
+    statusLabel.setText(start.statusText, juce::dontSendNotification);
     exportBusy = start.started;
-    applyExportButtonsEnabled(processor.soundStatus().stateRetained);
+    applyButtonsEnabled(model.soundStatus().stateRetained);
 }
 
-// Runs on the message thread, and only while this editor exists.
-void GravloxEditor::finishExport(const gravlox::ExportOutcome& outcome)
+// Runs on the message thread, and only while this page exists.
+void ExportPage::finishExport(const ExportOutcome& outcome)
 {
     exportBusy = false;
-    applyExportButtonsEnabled(processor.soundStatus().stateRetained);
-    exportStatusLabel.setText(outcome.statusText, juce::dontSendNotification);
+    applyButtonsEnabled(model.soundStatus().stateRetained);
+    statusLabel.setText(outcome.statusText, juce::dontSendNotification);
     if (!outcome.succeeded)
         return; // the chip keeps the files of the last export that succeeded
     exportChip.setFiles(outcome.files, outcome.chipTitle);
-    showExportPage(currentPage == gravlox::editor::kExportPage);
+    showChipIfItHoldsFiles();
 }
 
-void GravloxEditor::showExportedFiles()
+void ExportPage::showExportedFiles()
 {
     // Not File::revealToUser: JUCE 7.0.5 runs the path through a shell command line.
     const auto& files = exportChip.getFiles();
     if (!files.isEmpty())
-        processor.showFolder(
+        model.showFolder(
             std::filesystem::path(juce::File(files[0]).getParentDirectory().getFullPathName().toStdString()));
 }
 
-void GravloxEditor::layoutExportPage(juce::Rectangle<int> body)
+ExportPage::Layout ExportPage::layoutFor(int width, int height) const
 {
-    const int cw = body.getWidth();
-    const int bh = body.getHeight();
-    const int x = body.getX();
-
-    const int statusHeight = std::min(bh, 30);
-    exportStatusLabel.setBounds(x, body.getY(), cw, statusHeight);
-    int rest = bh - statusHeight;
-    const int gap = std::min(rest, 14);
+    Layout layout;
+    const int statusHeight = std::min(height, kStatusHeight);
+    layout.status = {0, 0, width, statusHeight};
+    int rest = height - statusHeight;
+    const int gap = std::min(rest, kStatusGap);
     rest -= gap;
 
-    const int top = body.getY() + statusHeight + gap;
-    const int cardHeight = std::min(rest, 210);
+    const int top = statusHeight + gap;
+    const int cardHeight = std::min(rest, kCardHeight);
     rest -= cardHeight;
-    const int width = cardWidth(cw);
-    const int buttonHeight = std::min(std::max(cardHeight - 40, 0), 44);
-    const int buttonY = top + std::max(cardHeight - 40, 0) - buttonHeight + 20;
-    juce::TextButton* buttons[] = {&renderFloatButton, &renderPcmButton, &exportMidiButton};
-    for (int k = 0; k < 3; ++k)
-        buttons[k]->setBounds(x + k * (width + kCardGap) + 20, buttonY, std::max(width - 40, 0),
-                              buttonHeight);
+    // Three cards side by side with two gaps.
+    const int cardWidth = (width - 2 * kCardGap) / 3;
+    const int buttonRoom = std::max(cardHeight - 2 * kCardInset, 0);
+    const int buttonHeight = std::min(buttonRoom, kButtonHeight);
+    const int buttonY = top + buttonRoom - buttonHeight + kCardInset;
+    for (size_t k = 0; k < layout.cards.size(); ++k)
+    {
+        const int x = static_cast<int>(k) * (cardWidth + kCardGap);
+        layout.cards[k] = {x, top, std::max(cardWidth, 0), std::max(cardHeight, 0)};
+        layout.buttons[k] = {x + kCardInset, buttonY, std::max(cardWidth - 2 * kCardInset, 0), buttonHeight};
+    }
 
-    const int rowGap = std::min(rest, 16);
+    const int rowGap = std::min(rest, kRowGap);
     rest -= rowGap;
     const int rowTop = top + cardHeight + rowGap;
-    const int rowHeight = std::min(rest, 76);
-    const int showWidth = std::min(cw, kShowFilesWidth);
-    showFilesButton.setBounds(x + cw - showWidth, rowTop + (rowHeight - kShowFilesHeight) / 2, showWidth,
-                              kShowFilesHeight);
-    exportChip.setBounds(x, rowTop, std::max(cw - showWidth - 12, 0), rowHeight);
+    const int rowHeight = std::min(rest, kRowHeight);
+    const int showWidth = std::min(width, kShowFilesWidth);
+    layout.showFiles = {width - showWidth, rowTop + (rowHeight - kShowFilesHeight) / 2, showWidth,
+                        kShowFilesHeight};
+    layout.chip = {0, rowTop, std::max(width - showWidth - kChipGap, 0), rowHeight};
+    return layout;
 }
 
-void GravloxEditor::paintExportCards(juce::Graphics& g, juce::Rectangle<int> body)
+void ExportPage::resized()
 {
-    const int bh = body.getHeight();
-    const int width = cardWidth(body.getWidth());
-    const int top = body.getY() + std::min(bh, 44);
-    const int height = std::min(bh - 44, 210);
-    if (width <= 0 || height <= 0)
-        return;
+    const auto layout = layoutFor(getWidth(), getHeight());
+    statusLabel.setBounds(layout.status);
+    for (size_t k = 0; k < buttons.size(); ++k)
+        buttons[k].setBounds(layout.buttons[k]);
+    showFiles.setBounds(layout.showFiles);
+    exportChip.setBounds(layout.chip);
+}
 
-    for (int k = 0; k < 3; ++k)
+void ExportPage::paint(juce::Graphics& g)
+{
+    const auto layout = layoutFor(getWidth(), getHeight());
+    for (size_t k = 0; k < kExportCards.size(); ++k)
     {
-        const auto& card = kExportCards[static_cast<size_t>(k)];
-        const juce::Rectangle<int> area(body.getX() + k * (width + kCardGap), top, width, height);
-        gravlox::paintPanel(g, area.toFloat(), k == 0);
+        const auto& card = kExportCards[k];
+        const auto& area = layout.cards[k];
+        if (area.isEmpty())
+            continue;
+        paintPanel(g, area.toFloat(), k == 0);
 
-        const int textX = area.getX() + 18;
-        const int textWidth = std::max(width - 40, 0);
-        int y = area.getY() + 20;
-        int rest = height - 36;
+        const int textX = area.getX() + kCardTextLeft;
+        const int textWidth = std::max(area.getWidth() - 2 * kCardInset, 0);
+        int y = area.getY() + kCardInset;
+        int rest = area.getHeight() - 36;
 
         const int tagHeight = std::min(rest, 16);
         g.setColour(theme::hotSoft);
@@ -227,3 +231,5 @@ void GravloxEditor::paintExportCards(juce::Graphics& g, juce::Rectangle<int> bod
                          juce::Justification::topLeft, 4, 1.0f);
     }
 }
+
+} // namespace gravlox

@@ -2,9 +2,6 @@
 
 #include "model/ParameterCatalogue.h"
 #include "ui/controls/Theme.h"
-#include "ui/editor/SectionSpecs.h"
-
-#include <cmath>
 
 using namespace gravlox::editor;
 namespace theme = gravlox::theme;
@@ -14,36 +11,62 @@ namespace
 
 constexpr int kTimerMilliseconds = 33;
 
-juce::String parameterKey(const ostrel::ParameterDescriptor& descriptor)
+// The window's frame; all sizes are pixels, and nothing goes below zero.
+constexpr int kMargin = 22; // left and right margin of all content
+constexpr int kHeaderHeight = 76;
+constexpr int kTabRowHeight = 38;
+constexpr int kTabSlot = 112; // a page tab and the gap after it
+constexpr int kTabGap = 6;
+constexpr int kBodyTop = 130;
+constexpr int kFooterReserve = 142; // bottom of the window kept for the footer
+constexpr int kFooterRow = 96;      // the pads' row, at most
+constexpr int kFooterBottom = 30;   // below the pads
+constexpr int kRuleGap = 8;         // the line under the tab row
+constexpr int kBlurbLeft = 514;     // the page's blurb, right-aligned in the tab row
+constexpr int kBlurbRightShift = 492;
+
+struct Frame
 {
-    return juce::String::fromUTF8(descriptor.key.data(), static_cast<int>(descriptor.key.size()));
+    int contentWidth; // between the margins
+    int headerHeight;
+    int tabHeight;
+    juce::Rectangle<int> body; // the page shown
+    juce::Rectangle<int> footer;
+};
+
+Frame frameFor(int w, int h)
+{
+    Frame f{};
+    f.contentWidth = std::max(w - 2 * kMargin, 0);
+    f.headerHeight = std::min(h, kHeaderHeight);
+    f.tabHeight = std::max(std::min(h - f.headerHeight, kTabRowHeight), 0);
+    const int bodyTop = std::min(h, kBodyTop);
+    const int bodyHeight = h - bodyTop - std::min(h - bodyTop, kFooterReserve);
+    f.body = {kMargin, bodyTop, f.contentWidth, std::max(bodyHeight, 0)};
+    const int footerRow = std::max(std::min(std::max(h, kFooterBottom) - kFooterBottom, kFooterRow), 0);
+    f.footer = {kMargin, h - kFooterBottom - footerRow, f.contentWidth, footerRow + kFooterBottom};
+    return f;
 }
 
 template <typename Visit> void forEachParameterKey(Visit&& visit)
 {
     const auto* descriptors = ostrel::parameterDescriptors();
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
-        visit(parameterKey(descriptors[i]));
+        visit(juce::String::fromUTF8(descriptors[i].key.data(), static_cast<int>(descriptors[i].key.size())));
 }
 
 } // namespace
 
-GravloxEditor::GravloxEditor(gravlox::EditorModel& model)
-    : juce::AudioProcessorEditor(model.audioProcessor()), processor(model)
+GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
+    : juce::AudioProcessorEditor(editorModel.audioProcessor()), model(editorModel), session(editorModel),
+      editorHeader(session), make(editorModel), sculpt(session), sequence(session), exporter(editorModel),
+      pads(editorModel)
 {
-    buildHeader();
-    buildMakePage();
-    buildSculptPage();
-    buildSequencePage();
-    buildExportPage();
-    buildCurveEditor();
-    buildFooter();
-
-    setLookAndFeel(&lookAndFeel);
     setResizable(true, true);
     setResizeLimits(940, 700, 1600, 1100);
     setWantsKeyboardFocus(true);
 
+    addAndMakeVisible(editorHeader);
     for (int i = 0; i < kPageCount; ++i)
     {
         auto& tab = pageTabs[static_cast<size_t>(i)];
@@ -57,19 +80,45 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& model)
         tab.onClick = [this, i] { selectPage(i); };
         addAndMakeVisible(tab);
     }
+    for (auto* page : std::initializer_list<juce::Component*>{&make, &sculpt, &sequence, &exporter})
+        addChildComponent(page);
+    addAndMakeVisible(pads);
+    // After the children are in: setting the look and feel tells every child (a slider's value
+    // box takes its colours then); children added later would keep the default ones.
+    setLookAndFeel(&lookAndFeel);
+
+    auto& curves = sculpt.curves();
+    editorHeader.onPatchReplaced = [this] { refreshPages(); };
+    editorHeader.onPatchChangedElsewhere = [this]
+    {
+        // A step or curve edit still waiting to be committed keeps its controls; it commits onto
+        // the new patch next.
+        if (!sequence.editPending())
+            sequence.refresh();
+        if (!sculpt.curves().editPending())
+            sculpt.curves().refresh();
+        make.requestPreview();
+    };
+    editorHeader.onRetainedState = [this](bool retained, const juce::String& required)
+    {
+        make.showRetainedState(retained, required);
+        exporter.applyButtonsEnabled(retained);
+    };
+    editorHeader.onRefused = [this](const juce::String& text) { sequence.showHint(text); };
+    curves.onEdited = [this] { make.requestPreview(); };
+    curves.onRefused = [this](const juce::String& text) { sequence.showHint(text); };
 
     forEachParameterKey([this](const juce::String& key)
-                        { processor.parameterTree().addParameterListener(key, this); });
+                        { model.parameterTree().addParameterListener(key, this); });
 
     setSize(1040, 740);
 
-    syncPresetSelector();
-    refreshSoundStatus();
-    refreshCurveEditor();
-    refreshSequence();
-    selectSculptSection(0);
+    editorHeader.syncPresetSelector();
+    editorHeader.refreshSoundStatus();
+    curves.refresh();
+    sequence.refresh();
     selectPage(kMakePage);
-    requestPreview();
+    make.requestPreview();
 
     startTimer(kTimerMilliseconds);
 }
@@ -78,101 +127,15 @@ GravloxEditor::~GravloxEditor()
 {
     stopTimer();
     forEachParameterKey([this](const juce::String& key)
-                        { processor.parameterTree().removeParameterListener(key, this); });
-
-    // No audition note is left sounding.
-    for (int i = 0; i < kPadCount; ++i)
-        if (keyHeld[static_cast<size_t>(i)] || padHeld[static_cast<size_t>(i)])
-            sendAudition(i, false);
-
+                        { model.parameterTree().removeParameterListener(key, this); });
     setLookAndFeel(nullptr);
 }
 
-void GravloxEditor::buildHeader()
+void GravloxEditor::refreshPages()
 {
-    soundStatusLabel.setComponentID("sound-status");
-    soundStatusLabel.setFont(theme::font(10.5f, true));
-    soundStatusLabel.setJustificationType(juce::Justification::centred);
-    outputMeter.setTitle("Output level");
-    peakLabel.setFont(theme::font(11.5f, true));
-    peakLabel.setColour(juce::Label::textColourId, theme::muted);
-    peakLabel.setJustificationType(juce::Justification::centredRight);
-    peakLabel.setText("-inf dBFS", juce::dontSendNotification);
-    styleCaption(outputCaption, "OUTPUT");
-    outputCaption.setJustificationType(juce::Justification::centredLeft);
-
-    for (auto* c :
-         std::initializer_list<juce::Component*>{&previousPresetButton, &nextPresetButton, &presetSelector,
-                                                 &soundStatusLabel, &outputMeter, &peakLabel, &outputCaption})
-        addAndMakeVisible(c);
-    buildPresetBlock();
-}
-
-void GravloxEditor::buildMakePage()
-{
-    waveformPreview.setTitle("Waveform preview");
-    waveformPreview.setDescription("The current sound, rendered as one hit on C1");
-    waveformPreview.setComponentID("waveform-preview");
-    waveformPreview.startThread(juce::Thread::Priority::low);
-    addAndMakeVisible(waveformPreview);
-
-    for (size_t i = 0; i < kMacroIds.size(); ++i)
-    {
-        auto knob =
-            std::make_unique<gravlox::ParameterKnob>(processor.parameterTree(), kMacroIds[i], kMacroNames[i]);
-        addAndMakeVisible(*knob);
-        macroKnobs.push_back(std::move(knob));
-    }
-}
-
-void GravloxEditor::buildSculptPage()
-{
-    for (int i = 0; i < kSculptTabCount; ++i)
-    {
-        auto& tab = sculptTabs[static_cast<size_t>(i)];
-        tab.setButtonText(kSculptTabNames[static_cast<size_t>(i)]);
-        tab.setTitle(kSculptTabNames[static_cast<size_t>(i)]);
-        tab.setRadioGroupId(2);
-        tab.setClickingTogglesState(true);
-        tab.onClick = [this, i] { selectSculptSection(i); };
-        addAndMakeVisible(tab);
-    }
-
-    for (const auto& spec : gravlox::sectionSpecs())
-    {
-        auto panel = gravlox::makeSectionPanel(spec, processor.parameterTree());
-        addChildComponent(*panel);
-        sectionPanels.emplace_back(spec.tab, std::move(panel));
-    }
-}
-
-void GravloxEditor::buildFooter()
-{
-    for (int i = 0; i < kPadCount; ++i)
-    {
-        const auto index = static_cast<size_t>(i);
-        const juce::String note = kPreviewNoteNames[index];
-        const juce::String key =
-            juce::String::charToString(static_cast<juce::juce_wchar>(kPreviewKeys[index]));
-        auto pad = std::make_unique<NotePad>(note, key, i == kRootPad);
-        pad->setTitle("Play " + note);
-        pad->setDescription("Audition the 808 on " + note + ", or press " + key.toUpperCase() +
-                            " on your keyboard");
-        pad->setTooltip(pad->getDescription());
-        // Triggered on press: otherwise a release that comes before the pressed pad was painted
-        // makes JUCE flash the button down again, which would play the note a second time.
-        pad->setTriggeredOnMouseDown(true);
-        pad->onStateChange = [this, i] { padStateChanged(i); };
-        addAndMakeVisible(*pad);
-        notePads.push_back(std::move(pad));
-    }
-}
-
-void GravloxEditor::styleCaption(juce::Label& label, const juce::String& text)
-{
-    label.setText(text, juce::dontSendNotification);
-    label.setFont(theme::font(10.5f, true).withExtraKerningFactor(0.16f));
-    label.setColour(juce::Label::textColourId, theme::muted);
+    sequence.refresh();
+    sculpt.curves().refresh();
+    make.requestPreview();
 }
 
 void GravloxEditor::selectPage(int page)
@@ -181,70 +144,69 @@ void GravloxEditor::selectPage(int page)
     for (int i = 0; i < kPageCount; ++i)
         pageTabs[static_cast<size_t>(i)].setToggleState(i == currentPage, juce::dontSendNotification);
 
-    const bool make = currentPage == kMakePage;
-    const bool sculpt = currentPage == kSculptPage;
-    waveformPreview.setVisible(make);
-    for (auto& knob : macroKnobs)
-        knob->setVisible(make);
-    for (auto& tab : sculptTabs)
-        tab.setVisible(sculpt);
-    for (auto& [tab, panel] : sectionPanels)
-        panel->setVisible(sculpt && tab == sculptSection);
-    showExportPage(currentPage == kExportPage);
-    const bool curves = curvesTabShown();
-    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
-                                                           &keytrackToggle, &phaseLockToggle})
-        c->setVisible(curves);
-    for (auto& knob : nodeKnobs)
-        knob->setVisible(curves);
+    const std::array<juce::Component*, kPageCount> pages{&make, &sculpt, &sequence, &exporter};
+    for (int i = 0; i < kPageCount; ++i)
+        pages[static_cast<size_t>(i)]->setVisible(i == currentPage);
 
-    const bool sequence = currentPage == kSequencePage;
-    for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
-        c->setVisible(sequence && processor.runsStandalone());
-    for (auto& control : sequencerControls)
-        control->setVisible(sequence);
-    for (auto& pad : stepPads)
-        pad->setVisible(sequence);
-    for (auto& knob : stepKnobs)
-        knob->setVisible(sequence);
-    for (auto* c : std::initializer_list<juce::Component*>{&accentToggle, &slideToggle, &stepHintLabel})
-        c->setVisible(sequence);
-
-    if (make && previewPending.load(std::memory_order_acquire))
-        requestPreview();
-    refreshPlayhead();
+    sequence.refreshPlayhead();
     resized();
     repaint();
 }
 
-void GravloxEditor::selectSculptSection(int section)
+juce::Rectangle<int> GravloxEditor::pageBounds() const
 {
-    sculptSection = juce::jlimit(0, kSculptTabCount - 1, section);
-    for (int i = 0; i < kSculptTabCount; ++i)
-        sculptTabs[static_cast<size_t>(i)].setToggleState(i == sculptSection, juce::dontSendNotification);
-    if (currentPage == kSculptPage)
-        selectPage(kSculptPage);
+    return frameFor(getWidth(), getHeight()).body;
+}
+
+void GravloxEditor::resized()
+{
+    const auto f = frameFor(getWidth(), getHeight());
+    editorHeader.setBounds(0, 0, getWidth(), f.headerHeight);
+
+    int x = kMargin;
+    int room = f.contentWidth;
+    for (auto& tab : pageTabs)
+    {
+        const int slot = std::min(room, kTabSlot);
+        tab.setBounds(x, f.headerHeight, std::max(slot - kTabGap, 0), f.tabHeight);
+        x += slot;
+        room -= slot;
+    }
+
+    for (auto* page : std::initializer_list<juce::Component*>{&make, &sculpt, &sequence, &exporter})
+        page->setBounds(f.body);
+    pads.setBounds(f.footer);
+}
+
+void GravloxEditor::paint(juce::Graphics& g)
+{
+    const auto f = frameFor(getWidth(), getHeight());
+    g.fillAll(theme::background);
+
+    if (f.contentWidth > 0)
+    {
+        g.setColour(theme::line);
+        g.fillRect(kMargin, f.headerHeight + f.tabHeight + kRuleGap, f.contentWidth, 1);
+    }
+
+    g.setColour(theme::dim);
+    g.setFont(theme::font(12.5f, false));
+    g.drawText(kPageBlurbs[static_cast<size_t>(currentPage)], kBlurbLeft, f.headerHeight,
+               std::max(f.contentWidth - kBlurbRightShift, 0), f.tabHeight, juce::Justification::centredRight,
+               true);
 }
 
 void GravloxEditor::timerCallback()
 {
     takeFocusOnceShown();
-    refreshSoundStatus();
-    updateMeter();
-
-    const juce::String transportText = processor.localTransportIsRunning() ? "STOP PATTERN" : "PLAY PATTERN";
-    if (playPatternButton.getButtonText() != transportText)
-        playPatternButton.setButtonText(transportText); // repaints the button
-
-    if (stepEditPending)
-        commitSelectedStep();
-    if (curveEditPending)
-        commitCurveEditor();
-    if (previewPending.load(std::memory_order_acquire) && waveformPreview.isVisible())
-        requestPreview();
+    editorHeader.refreshSoundStatus();
+    editorHeader.updateMeter();
+    sequence.tick();
+    sculpt.curves().tick();
+    make.tick();
     if (sequenceDirty.exchange(false, std::memory_order_acq_rel))
-        refreshSequence();
-    refreshPlayhead();
+        sequence.refresh();
+    sequence.refreshPlayhead();
 }
 
 void GravloxEditor::takeFocusOnceShown()
@@ -253,7 +215,7 @@ void GravloxEditor::takeFocusOnceShown()
     // window's keys never reach it. The wrapper shows the editor after constructing it, so the
     // first tick on screen takes the focus if nothing in the window holds it. In a host the
     // focus stays where the host put it (its own keys keep working) until the user clicks here.
-    if (focusTaken || !isShowing() || !processor.runsStandalone())
+    if (focusTaken || !isShowing() || !model.runsStandalone())
         return;
     focusTaken = true;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -261,80 +223,15 @@ void GravloxEditor::takeFocusOnceShown()
         grabKeyboardFocus();
 }
 
-void GravloxEditor::updateMeter()
-{
-    const float peak = processor.takeOutputPeak();
-
-    const float level = outputMeter.level;
-    const float hold = outputMeter.peakHold;
-    outputMeter.takePeak(peak);
-    if (outputMeter.level != level || outputMeter.peakHold != hold)
-        outputMeter.repaint(); // an idle meter costs no drawing
-
-    displayPeak = std::max(displayPeak * 0.9f, peak);
-    const auto text = displayPeak > 0.0001f
-                          ? juce::String(std::max(20.0f * std::log10(displayPeak), -100.0f), 1) + " dBFS"
-                          : juce::String("-inf dBFS");
-    peakLabel.setText(text, juce::dontSendNotification);
-}
-
 void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
 {
     if (parameterID == "sequencer.length")
         sequenceDirty.store(true, std::memory_order_release);
     else
-        previewPending.store(true, std::memory_order_release);
-}
-
-void GravloxEditor::requestPreview()
-{
-    // A hidden preview renders nothing; the flag stays raised until its page is shown.
-    if (!waveformPreview.isVisible())
-    {
-        previewPending.store(true, std::memory_order_release);
-        return;
-    }
-    previewPending.store(false, std::memory_order_release);
-    if (processor.soundStatus().stateRetained)
-        return;
-    waveformPreview.requestRender(processor.snapshotForExport(), processor.previewSampleRate());
-    ++previewRequests;
+        make.markSoundChanged();
 }
 
 bool GravloxEditor::keyStateChanged(bool)
 {
-    bool changed = false;
-    for (int i = 0; i < kPadCount; ++i)
-    {
-        const auto index = static_cast<size_t>(i);
-        const auto key = static_cast<int>(kPreviewKeys[index]);
-        const bool down = juce::KeyPress::isKeyCurrentlyDown(key) ||
-                          juce::KeyPress::isKeyCurrentlyDown(static_cast<int>(
-                              juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key))));
-        if (down == keyHeld[index])
-            continue;
-        changed = true;
-        keyHeld[index] = down;
-        if (!padHeld[index])
-            sendAudition(i, down);
-        notePads[index]->setToggleState(down, juce::dontSendNotification);
-    }
-    return changed;
-}
-
-void GravloxEditor::padStateChanged(int pad)
-{
-    const auto index = static_cast<size_t>(pad);
-    const bool pressed = notePads[index]->getState() == juce::Button::buttonDown;
-    if (pressed == padHeld[index])
-        return;
-    padHeld[index] = pressed;
-    if (!keyHeld[index])
-        sendAudition(pad, pressed);
-}
-
-void GravloxEditor::sendAudition(int pad, bool on)
-{
-    // A full queue drops the event and flags the overflow.
-    processor.audition(kPreviewNotes[static_cast<size_t>(pad)], on);
+    return pads.updateHeldKeys();
 }

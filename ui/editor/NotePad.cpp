@@ -1,15 +1,16 @@
-#include "ui/editor/GravloxEditor.h"
+#include "ui/editor/NotePad.h"
 
 #include "ui/controls/Theme.h"
 
-namespace theme = gravlox::theme;
+namespace gravlox
+{
 
-GravloxEditor::NotePad::NotePad(const juce::String& note, const juce::String& key, bool root)
+NotePad::NotePad(const juce::String& note, const juce::String& key, bool root)
     : juce::Button(note), noteName(note), keyName(key), isRoot(root)
 {
 }
 
-void GravloxEditor::NotePad::paintButton(juce::Graphics& g, bool highlighted, bool down)
+void NotePad::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     constexpr float kCorner = 10.0f;
     const auto r = getLocalBounds().toFloat().reduced(std::min(3.0f, static_cast<float>(getWidth()) / 2.0f),
@@ -48,3 +49,5 @@ void GravloxEditor::NotePad::paintButton(juce::Graphics& g, bool highlighted, bo
         g.fillEllipse(r.getRight() - 14.0f, r.getY() + 8.0f, 6.0f, 6.0f);
     }
 }
+
+} // namespace gravlox

@@ -18,9 +18,9 @@ class PresetSelector final : public juce::ComboBox
 
     bool keyPressed(const juce::KeyPress& key) override
     {
-        const int direction = key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey     ? -1
+        const int direction = key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey      ? -1
                               : key == juce::KeyPress::downKey || key == juce::KeyPress::rightKey ? 1
-                                                                                                   : 0;
+                                                                                                  : 0;
         if (direction == 0 || onStep == nullptr)
             return juce::ComboBox::keyPressed(key);
         onStep(direction);

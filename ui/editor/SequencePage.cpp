@@ -1,18 +1,20 @@
-// The SEQUENCE page of GravloxEditor: sequencer controls, the standalone's transport, the grid
-// of 64 step pads and the step editor. Step edits are not parameters: they change a copy of the
-// processor's pattern, which is submitted as an edit that reaches the sound without cutting it.
-#include "ui/editor/GravloxEditor.h"
+#include "ui/editor/SequencePage.h"
 
 #include "model/ParameterCatalogue.h"
 #include "model/PatternFields.h"
+#include "ui/controls/PaintPanel.h"
+#include "ui/controls/ParameterChoice.h"
+#include "ui/controls/ParameterKnob.h"
+#include "ui/controls/ParameterSwitch.h"
 #include "ui/controls/Theme.h"
+#include "ui/editor/Caption.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace theme = gravlox::theme;
-
+namespace gravlox
+{
 namespace
 {
 
@@ -79,212 +81,6 @@ double knobBound(float bound)
     return std::round(static_cast<double>(bound) * 100.0) / 100.0;
 }
 
-} // namespace
-
-void GravloxEditor::buildSequencePage()
-{
-    playPatternButton.setColour(juce::TextButton::buttonColourId, theme::hot);
-    playPatternButton.setColour(juce::TextButton::textColourOffId, theme::onHot);
-    playPatternButton.setTitle("PLAY PATTERN");
-    playPatternButton.onClick = [this] { playPatternClicked(); };
-    tempoSlider.setSliderStyle(juce::Slider::LinearBar);
-    tempoSlider.setRange(kMinimumTempo, kMaximumTempo, 1.0);
-    tempoSlider.setTextValueSuffix(" BPM");
-    tempoSlider.setTitle("Tempo");
-    tempoSlider.setColour(juce::Slider::trackColourId, theme::hot.withAlpha(static_cast<juce::uint8>(0x59)));
-    tempoSlider.setValue(processor.currentTempo(), juce::dontSendNotification);
-    tempoSlider.onValueChange = [this]
-    {
-        const auto bpm =
-            juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue()));
-        processor.setLocalTransport(processor.localTransportIsRunning(), bpm);
-    };
-    styleCaption(tempoCaption, "TEMPO");
-    for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
-        addChildComponent(c);
-
-    auto& tree = processor.parameterTree();
-    sequencerControls.push_back(
-        std::make_unique<gravlox::ParameterSwitch>(tree, "sequencer.enabled", "Sequence"));
-    sequencerControls.push_back(std::make_unique<gravlox::ParameterChoice>(tree, "sequencer.rate"));
-    for (const auto* key : {"sequencer.length", "sequencer.swing"})
-    {
-        // Caption above, the knob with its readout beside it: readable in the row's height.
-        auto knob = std::make_unique<gravlox::ParameterKnob>(tree, key, "");
-        knob->compact = true;
-        sequencerControls.push_back(std::move(knob));
-    }
-    for (auto& control : sequencerControls)
-        addChildComponent(*control);
-
-    for (int i = 0; i < kStepCount; ++i)
-    {
-        auto pad = std::make_unique<StepPad>(i);
-        pad->onClick = [this, i]
-        { clickStep(i, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()); };
-        addChildComponent(*pad);
-        stepPads.push_back(std::move(pad));
-    }
-
-    for (int i = 0; i < static_cast<int>(kStepKnobs.size()); ++i)
-    {
-        const auto& spec = kStepKnobs[static_cast<size_t>(i)];
-        const auto field = static_cast<ostrel::StepField>(i);
-        auto knob = std::make_unique<gravlox::ValueKnob>(spec.name,
-                                                         [field](double v) { return stepReadout(field, v); });
-        const auto& range = ostrel::stepFieldRange(field);
-        knob->slider.setRange(knobBound(range.minimum), knobBound(range.maximum), range.whole ? 1.0 : 0.01);
-        knob->setBipolar(spec.bipolar);
-        auto* raw = knob.get();
-        knob->slider.onValueChange = [this, raw]
-        {
-            raw->refreshReadout();
-            if (!updatingStepEditor)
-                stepEditPending = true;
-        };
-        addChildComponent(*knob);
-        stepKnobs.push_back(std::move(knob));
-    }
-
-    for (auto* toggle : {&accentToggle, &slideToggle})
-    {
-        toggle->onClick = [this]
-        {
-            if (!updatingStepEditor)
-                commitSelectedStep();
-        };
-        addChildComponent(*toggle);
-    }
-
-    stepHintLabel.setFont(theme::font(12.5f, false));
-    stepHintLabel.setColour(juce::Label::textColourId, theme::muted);
-    addChildComponent(stepHintLabel);
-}
-
-void GravloxEditor::playPatternClicked()
-{
-    const bool running = processor.localTransportIsRunning();
-    if (!running)
-    {
-        // One undoable host gesture, so the pattern is heard when the transport starts.
-        auto& enabled = processor.parameter(ostrel::ParameterId::SequencerEnabled);
-        enabled.beginChangeGesture();
-        enabled.setValueNotifyingHost(1.0f);
-        enabled.endChangeGesture();
-    }
-    processor.setLocalTransport(
-        !running, juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue())));
-}
-
-int GravloxEditor::patternLength() const
-{
-    return ostrel::patternLengthFromParameter(
-        processor.parameter(ostrel::ParameterId::SequencerLength).getValue());
-}
-
-bool GravloxEditor::submitPattern(const ostrel::PatchEdit& edit)
-{
-    juce::String error;
-    const bool accepted = submitOwnEdit(edit, error);
-    refreshSequence();
-    if (!accepted)
-        stepHintLabel.setText(error, juce::dontSendNotification);
-    return accepted;
-}
-
-void GravloxEditor::clickStep(int step, bool toggleAccent)
-{
-    // A knob edit of the previously selected step is committed before the selection moves.
-    if (stepEditPending)
-        commitSelectedStep();
-
-    ostrel::PatchEdit edit = processor.editableParts();
-    selectedStep = juce::jlimit(0, kStepCount - 1, step);
-    auto& s = edit.pattern.steps[static_cast<size_t>(selectedStep)];
-    if (toggleAccent)
-        s.accent = !s.accent;
-    else
-        s.active = s.active == 1 ? 0 : 1;
-    submitPattern(edit);
-}
-
-void GravloxEditor::commitSelectedStep()
-{
-    stepEditPending = false;
-    ostrel::PatchEdit edit = processor.editableParts();
-    auto& s = edit.pattern.steps[static_cast<size_t>(selectedStep)];
-    for (size_t f = 0; f < stepKnobs.size(); ++f)
-        ostrel::setStepField(s, static_cast<ostrel::StepField>(f),
-                             static_cast<float>(stepKnobs[f]->slider.getValue()));
-    s.accent = accentToggle.getToggleState();
-    s.slide = slideToggle.getToggleState();
-    submitPattern(edit);
-}
-
-void GravloxEditor::refreshSequence()
-{
-    const auto pattern = processor.editableParts().pattern;
-    updatingStepEditor = true;
-
-    const int length = patternLength();
-    for (auto& pad : stepPads)
-    {
-        const auto& s = pattern.steps[static_cast<size_t>(pad->index)];
-        const bool active = s.active == 1;
-        const bool selected = pad->index == selectedStep;
-        const bool inPattern = pad->index < length;
-        if (active == pad->active && s.accent == pad->accent && s.slide == pad->slide &&
-            selected == pad->selected && inPattern == pad->inPattern)
-            continue;
-        pad->active = active;
-        pad->accent = s.accent;
-        pad->slide = s.slide;
-        pad->selected = selected;
-        pad->inPattern = inPattern;
-        pad->repaint();
-    }
-
-    const auto& s = pattern.steps[static_cast<size_t>(selectedStep)];
-    for (size_t i = 0; i < stepKnobs.size(); ++i)
-    {
-        stepKnobs[i]->slider.setValue(ostrel::stepFieldValue(s, static_cast<ostrel::StepField>(i)),
-                                      juce::dontSendNotification);
-        stepKnobs[i]->refreshReadout();
-    }
-    accentToggle.setToggleState(s.accent, juce::dontSendNotification);
-    slideToggle.setToggleState(s.slide, juce::dontSendNotification);
-
-    stepHintLabel.setText(
-        "STEP " + juce::String(selectedStep + 1) +
-            juce::String(juce::CharPointer_UTF8(s.active == 1 ? "  \xc2\xb7  plays" : "  \xc2\xb7  rest")) +
-            "     Click a step to toggle it, Shift-click to accent.",
-        juce::dontSendNotification);
-    updatingStepEditor = false;
-}
-
-void GravloxEditor::refreshPlayhead()
-{
-    const int played = processor.playingStep();
-    const int step = played >= 0 && played < kStepCount ? played : -1;
-
-    if (step == playingStep)
-        return;
-    if (playingStep >= 0)
-    {
-        stepPads[static_cast<size_t>(playingStep)]->playing = false;
-        stepPads[static_cast<size_t>(playingStep)]->repaint();
-    }
-    playingStep = step;
-    if (playingStep >= 0)
-    {
-        stepPads[static_cast<size_t>(playingStep)]->playing = true;
-        stepPads[static_cast<size_t>(playingStep)]->repaint();
-    }
-}
-
-namespace
-{
-
 // The SEQUENCE page's vertical split of the body: the top row, the grid and the step editor.
 struct SequenceRows
 {
@@ -305,6 +101,30 @@ constexpr int kKnobRowMargin = 6; // above and below the knobs
 constexpr int kEditorChrome = kEditorLineTop + kEditorLineHeight + kKnobRowGap + 2 * kKnobRowMargin;
 constexpr int kMaxStepKnobHeight = 176; // taller knobs would only crowd the pads
 
+// The top row: the standalone's transport, then the sequencer controls.
+constexpr int kPlayButtonWidth = 150;
+constexpr int kTempoWidth = 130;
+constexpr int kTransportGap = 12;         // between the button and the tempo
+constexpr int kTransportTrailingGap = 18; // after the tempo
+constexpr int kCaptionHeight = 16;        // the tempo's caption above it
+constexpr int kControlTop = 20;           // the button and the tempo slider below the caption
+constexpr int kControlHeight = 34;
+
+// The grid panel: 4 × 16 pads inside insets, 4 pixels more between beats.
+constexpr int kGridColumns = 16;
+constexpr int kGridRows = 4;
+constexpr int kGridInsetX = 8;
+constexpr int kGridInsetY = 14;
+constexpr int kBeatGap = 4;
+constexpr int kGridBeatGaps = 3 * kBeatGap;
+
+// The step editor panel.
+constexpr int kEditorInset = 16; // the hint's and the toggles' line
+constexpr int kSlideWidth = 110;
+constexpr int kAccentWidth = 120;
+constexpr int kKnobsLeft = 20;
+constexpr int kKnobGap = 8;
+
 // The tallest step knob worth drawing in a slot `slotWidth` wide: a knob's dial is as wide as
 // the slot allows and its caption and readout take 38 pixels above and below it.
 int stepKnobHeightLimit(int slotWidth)
@@ -312,24 +132,23 @@ int stepKnobHeightLimit(int slotWidth)
     return std::clamp(slotWidth + 26, 0, kMaxStepKnobHeight);
 }
 
-int stepKnobSlot(int contentWidth)
+int stepKnobSlot(int width)
 {
-    return (std::max(contentWidth, 32) - 32) / 8;
+    return (std::max(width, 2 * kEditorInset) - 2 * kEditorInset) / static_cast<int>(ostrel::kStepFieldCount);
 }
 
-SequenceRows sequenceRows(juce::Rectangle<int> body)
+SequenceRows sequenceRows(int width, int height)
 {
     SequenceRows r{};
-    const int bh = body.getHeight();
-    r.rowHeight = std::min(bh, kTopRowHeight);
-    r.gridTop = body.getY() + r.rowHeight + std::min(bh - r.rowHeight, kPanelGap);
-    const int left = std::max(body.getBottom() - r.gridTop, 0);
+    r.rowHeight = std::min(height, kTopRowHeight);
+    r.gridTop = r.rowHeight + std::min(height - r.rowHeight, kPanelGap);
+    const int left = std::max(height - r.gridTop, 0);
 
     // The step editor takes 45 % of what is left, but no more than its knobs can fill, so that
     // at large sizes the extra height goes to the pads instead of empty bands around the knobs.
     const int share = left * 9 / 20;
     const int gap = std::min(share, kPanelGap);
-    const int knobLimit = stepKnobHeightLimit(stepKnobSlot(body.getWidth()));
+    const int knobLimit = stepKnobHeightLimit(stepKnobSlot(width));
     r.editorHeight = std::min(share - gap, kEditorChrome + knobLimit);
     r.knobHeight = std::clamp(r.editorHeight - kEditorChrome, 0, knobLimit);
     r.gridHeight = left - gap - r.editorHeight;
@@ -339,82 +158,296 @@ SequenceRows sequenceRows(juce::Rectangle<int> body)
 
 } // namespace
 
-void GravloxEditor::layoutSequencePage(juce::Rectangle<int> body)
+SequencePage::SequencePage(EditSession& editSession) : session(editSession), model(editSession.model)
 {
-    const int c = body.getY();
-    const int cw = body.getWidth();
-    const int bh = body.getHeight();
-    const auto rows = sequenceRows(body);
-    const int rh = rows.rowHeight;
-
-    int x = body.getX();
-    int room = cw;
-    if (processor.runsStandalone())
+    playPatternButton.setColour(juce::TextButton::buttonColourId, theme::hot);
+    playPatternButton.setColour(juce::TextButton::textColourOffId, theme::onHot);
+    playPatternButton.setTitle("PLAY PATTERN");
+    playPatternButton.onClick = [this] { playPatternClicked(); };
+    tempoSlider.setSliderStyle(juce::Slider::LinearBar);
+    tempoSlider.setRange(kMinimumTempo, kMaximumTempo, 1.0);
+    tempoSlider.setTextValueSuffix(" BPM");
+    tempoSlider.setTitle("Tempo");
+    tempoSlider.setColour(juce::Slider::trackColourId, theme::hot.withAlpha(static_cast<juce::uint8>(0x59)));
+    tempoSlider.setValue(model.currentTempo(), juce::dontSendNotification);
+    tempoSlider.onValueChange = [this]
     {
-        const int buttonWidth = std::min(cw, 150);
-        const int gap = std::min(cw - buttonWidth, 12);
-        const int tempoWidth = std::min(cw - buttonWidth - gap, 130);
-        const int tempoX = x + buttonWidth + gap;
-        playPatternButton.setBounds(x, c + 20, buttonWidth, 34);
-        tempoCaption.setBounds(tempoX, c, tempoWidth, std::min(bh, 16));
-        tempoSlider.setBounds(tempoX, c + 16 + 4, tempoWidth, std::max(std::min(rh - 16 - 4, 34), 0));
-        const int used = std::min(cw, buttonWidth + gap + tempoWidth + 18);
+        const auto bpm =
+            juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue()));
+        model.setLocalTransport(model.localTransportIsRunning(), bpm);
+    };
+    styleCaption(tempoCaption, "TEMPO");
+    for (auto* c : std::initializer_list<juce::Component*>{&playPatternButton, &tempoSlider, &tempoCaption})
+    {
+        c->setVisible(model.runsStandalone());
+        addChildComponent(c);
+    }
+
+    auto& tree = model.parameterTree();
+    controls.push_back(std::make_unique<ParameterSwitch>(tree, "sequencer.enabled", "Sequence"));
+    controls.push_back(std::make_unique<ParameterChoice>(tree, "sequencer.rate"));
+    for (const auto* key : {"sequencer.length", "sequencer.swing"})
+    {
+        // Caption above, the knob with its readout beside it: readable in the row's height.
+        auto knob = std::make_unique<ParameterKnob>(tree, key, "");
+        knob->compact = true;
+        controls.push_back(std::move(knob));
+    }
+    for (auto& control : controls)
+        addAndMakeVisible(*control);
+
+    for (int i = 0; i < kStepCount; ++i)
+    {
+        auto pad = std::make_unique<StepPad>(i);
+        pad->onClick = [this, i]
+        { clickStep(i, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()); };
+        addAndMakeVisible(*pad);
+        stepPads.push_back(std::move(pad));
+    }
+
+    for (int i = 0; i < static_cast<int>(kStepKnobs.size()); ++i)
+    {
+        const auto& spec = kStepKnobs[static_cast<size_t>(i)];
+        const auto field = static_cast<ostrel::StepField>(i);
+        auto knob =
+            std::make_unique<ValueKnob>(spec.name, [field](double v) { return stepReadout(field, v); });
+        const auto& range = ostrel::stepFieldRange(field);
+        knob->slider.setRange(knobBound(range.minimum), knobBound(range.maximum), range.whole ? 1.0 : 0.01);
+        knob->setBipolar(spec.bipolar);
+        auto* raw = knob.get();
+        knob->slider.onValueChange = [this, raw]
+        {
+            raw->refreshReadout();
+            if (!updatingStepEditor)
+                stepEditPending = true;
+        };
+        addAndMakeVisible(*knob);
+        stepKnobs.push_back(std::move(knob));
+    }
+
+    for (auto* toggle : {&accentToggle, &slideToggle})
+    {
+        toggle->onClick = [this]
+        {
+            if (!updatingStepEditor)
+                commitSelectedStep();
+        };
+        addAndMakeVisible(*toggle);
+    }
+
+    stepHintLabel.setFont(theme::font(12.5f, false));
+    stepHintLabel.setColour(juce::Label::textColourId, theme::muted);
+    addAndMakeVisible(stepHintLabel);
+}
+
+void SequencePage::playPatternClicked()
+{
+    const bool running = model.localTransportIsRunning();
+    if (!running)
+    {
+        // One undoable host gesture, so the pattern is heard when the transport starts.
+        auto& enabled = model.parameter(ostrel::ParameterId::SequencerEnabled);
+        enabled.beginChangeGesture();
+        enabled.setValueNotifyingHost(1.0f);
+        enabled.endChangeGesture();
+    }
+    model.setLocalTransport(
+        !running, juce::jlimit(kMinimumTempo, kMaximumTempo, static_cast<float>(tempoSlider.getValue())));
+}
+
+int SequencePage::patternLength() const
+{
+    return ostrel::patternLengthFromParameter(
+        model.parameter(ostrel::ParameterId::SequencerLength).getValue());
+}
+
+bool SequencePage::submitPattern(const ostrel::PatchEdit& edit)
+{
+    juce::String error;
+    const bool accepted = session.submitOwnEdit(edit, error);
+    refresh();
+    if (!accepted)
+        stepHintLabel.setText(error, juce::dontSendNotification);
+    return accepted;
+}
+
+void SequencePage::clickStep(int step, bool toggleAccent)
+{
+    // A knob edit of the previously selected step is committed before the selection moves.
+    if (stepEditPending)
+        commitSelectedStep();
+
+    ostrel::PatchEdit edit = model.editableParts();
+    selected = juce::jlimit(0, kStepCount - 1, step);
+    auto& s = edit.pattern.steps[static_cast<size_t>(selected)];
+    if (toggleAccent)
+        s.accent = !s.accent;
+    else
+        s.active = s.active == 1 ? 0 : 1;
+    submitPattern(edit);
+}
+
+void SequencePage::commitSelectedStep()
+{
+    stepEditPending = false;
+    ostrel::PatchEdit edit = model.editableParts();
+    auto& s = edit.pattern.steps[static_cast<size_t>(selected)];
+    for (size_t f = 0; f < stepKnobs.size(); ++f)
+        ostrel::setStepField(s, static_cast<ostrel::StepField>(f),
+                             static_cast<float>(stepKnobs[f]->slider.getValue()));
+    s.accent = accentToggle.getToggleState();
+    s.slide = slideToggle.getToggleState();
+    submitPattern(edit);
+}
+
+void SequencePage::refresh()
+{
+    const auto pattern = model.editableParts().pattern;
+    updatingStepEditor = true;
+
+    const int length = patternLength();
+    for (auto& pad : stepPads)
+    {
+        const auto& s = pattern.steps[static_cast<size_t>(pad->index)];
+        const bool active = s.active == 1;
+        const bool isSelected = pad->index == selected;
+        const bool inPattern = pad->index < length;
+        if (active == pad->active && s.accent == pad->accent && s.slide == pad->slide &&
+            isSelected == pad->selected && inPattern == pad->inPattern)
+            continue;
+        pad->active = active;
+        pad->accent = s.accent;
+        pad->slide = s.slide;
+        pad->selected = isSelected;
+        pad->inPattern = inPattern;
+        pad->repaint();
+    }
+
+    const auto& s = pattern.steps[static_cast<size_t>(selected)];
+    for (size_t i = 0; i < stepKnobs.size(); ++i)
+    {
+        stepKnobs[i]->slider.setValue(ostrel::stepFieldValue(s, static_cast<ostrel::StepField>(i)),
+                                      juce::dontSendNotification);
+        stepKnobs[i]->refreshReadout();
+    }
+    accentToggle.setToggleState(s.accent, juce::dontSendNotification);
+    slideToggle.setToggleState(s.slide, juce::dontSendNotification);
+
+    stepHintLabel.setText(
+        "STEP " + juce::String(selected + 1) +
+            juce::String(juce::CharPointer_UTF8(s.active == 1 ? "  \xc2\xb7  plays" : "  \xc2\xb7  rest")) +
+            "     Click a step to toggle it, Shift-click to accent.",
+        juce::dontSendNotification);
+    updatingStepEditor = false;
+}
+
+void SequencePage::refreshPlayhead()
+{
+    const int played = model.playingStep();
+    const int step = played >= 0 && played < kStepCount ? played : -1;
+
+    if (step == playing)
+        return;
+    if (playing >= 0)
+    {
+        stepPads[static_cast<size_t>(playing)]->playing = false;
+        stepPads[static_cast<size_t>(playing)]->repaint();
+    }
+    playing = step;
+    if (playing >= 0)
+    {
+        stepPads[static_cast<size_t>(playing)]->playing = true;
+        stepPads[static_cast<size_t>(playing)]->repaint();
+    }
+}
+
+void SequencePage::tick()
+{
+    const juce::String transportText = model.localTransportIsRunning() ? "STOP PATTERN" : "PLAY PATTERN";
+    if (playPatternButton.getButtonText() != transportText)
+        playPatternButton.setButtonText(transportText); // repaints the button
+    if (stepEditPending)
+        commitSelectedStep();
+}
+
+void SequencePage::showHint(const juce::String& text)
+{
+    stepHintLabel.setText(text, juce::dontSendNotification);
+}
+
+void SequencePage::resized()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    const auto rows = sequenceRows(width, height);
+    const int rowHeight = rows.rowHeight;
+
+    int x = 0;
+    int room = width;
+    if (model.runsStandalone())
+    {
+        const int buttonWidth = std::min(width, kPlayButtonWidth);
+        const int gap = std::min(width - buttonWidth, kTransportGap);
+        const int tempoWidth = std::min(width - buttonWidth - gap, kTempoWidth);
+        const int tempoX = buttonWidth + gap;
+        playPatternButton.setBounds(0, kControlTop, buttonWidth, kControlHeight);
+        tempoCaption.setBounds(tempoX, 0, tempoWidth, std::min(height, kCaptionHeight));
+        tempoSlider.setBounds(tempoX, kControlTop, tempoWidth,
+                              std::max(std::min(rowHeight - kControlTop, kControlHeight), 0));
+        const int used = std::min(width, buttonWidth + gap + tempoWidth + kTransportTrailingGap);
         x += used;
         room -= used;
     }
 
     // Switch, rate choice, length knob, swing knob, and the gap after each.
     constexpr std::array<std::pair<int, int>, 4> widths{{{130, 12}, {110, 18}, {120, 8}, {110, 0}}};
-    for (size_t i = 0; i < sequencerControls.size(); ++i)
+    for (size_t i = 0; i < controls.size(); ++i)
     {
-        const int width = std::min(room, widths[i].first);
-        sequencerControls[i]->setBounds(x, c, width, rh);
-        room -= width;
+        const int controlWidth = std::min(room, widths[i].first);
+        controls[i]->setBounds(x, 0, controlWidth, rowHeight);
+        room -= controlWidth;
         const int gap = std::min(room, widths[i].second);
-        x += width + gap;
+        x += controlWidth + gap;
         room -= gap;
     }
 
-    const int rowHeight = std::max(rows.gridHeight - 28, 0) / 4;
-    const int columnWidth = (std::max(cw, 28) - 28) / 16;
+    // Four rows of sixteen pads, a little gap after every four.
+    const int padHeight = std::max(rows.gridHeight - 2 * kGridInsetY, 0) / kGridRows;
+    const int columnWidth =
+        (std::max(width, 2 * kGridInsetX + kGridBeatGaps) - 2 * kGridInsetX - kGridBeatGaps) / kGridColumns;
     for (auto& pad : stepPads)
     {
-        const int column = pad->index % 16;
-        const int row = pad->index / 16;
-        pad->setBounds(body.getX() + 8 + column * columnWidth + 4 * (column / 4),
-                       rows.gridTop + 14 + row * rowHeight, columnWidth, rowHeight);
+        const int column = pad->index % kGridColumns;
+        const int row = pad->index / kGridColumns;
+        pad->setBounds(kGridInsetX + column * columnWidth + kBeatGap * (column / 4),
+                       rows.gridTop + kGridInsetY + row * padHeight, columnWidth, padHeight);
     }
 
-    const int e = rows.editorHeight;
-    const int q = std::max(cw, 32) - 32;
-    const int lineTop = rows.editorTop + std::min(e, kEditorLineTop);
-    const int lineHeight = std::clamp(e - kEditorLineTop, 0, kEditorLineHeight);
-    const int slideWidth = std::min(q, 110);
-    const int accentWidth = std::min(q - slideWidth, 120);
-    const int lineRight = body.getX() + 16 + q;
+    // The step editor: the hint and the toggles on a line, the knobs below.
+    const int editorHeight = rows.editorHeight;
+    const int inner = std::max(width, 2 * kEditorInset) - 2 * kEditorInset;
+    const int lineTop = rows.editorTop + std::min(editorHeight, kEditorLineTop);
+    const int lineHeight = std::clamp(editorHeight - kEditorLineTop, 0, kEditorLineHeight);
+    const int slideWidth = std::min(inner, kSlideWidth);
+    const int accentWidth = std::min(inner - slideWidth, kAccentWidth);
+    const int lineRight = kEditorInset + inner;
     slideToggle.setBounds(lineRight - slideWidth, lineTop, slideWidth, lineHeight);
     accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
-    const int hintX = body.getX() + 16;
-    stepHintLabel.setBounds(hintX, lineTop, std::max(accentToggle.getX() - hintX, 0), lineHeight);
+    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(accentToggle.getX() - kEditorInset, 0),
+                            lineHeight);
 
     const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
-    const int slot = stepKnobSlot(cw);
+    const int slot = stepKnobSlot(width);
     for (size_t i = 0; i < stepKnobs.size(); ++i)
-        stepKnobs[i]->setBounds(body.getX() + 20 + slot * static_cast<int>(i), knobsTop,
-                                std::max(slot - 8, 0), rows.knobHeight);
+        stepKnobs[i]->setBounds(kKnobsLeft + slot * static_cast<int>(i), knobsTop,
+                                std::max(slot - kKnobGap, 0), rows.knobHeight);
 }
 
-void GravloxEditor::paintSequencePanels(juce::Graphics& g, juce::Rectangle<int> body)
+void SequencePage::paint(juce::Graphics& g)
 {
-    const auto rows = sequenceRows(body);
-    const auto panel = [&g](int x, int y, int w, int h)
-    {
-        const auto area = juce::Rectangle<int>(x, y, w, h).toFloat();
-        g.setColour(theme::panel);
-        g.fillRoundedRectangle(area, 5.0f);
-        g.setColour(theme::line);
-        g.drawRoundedRectangle(area.reduced(0.5f), 5.0f, 1.0f);
-    };
-    panel(body.getX(), rows.gridTop, body.getWidth(), rows.gridHeight);
-    panel(body.getX(), rows.editorTop, body.getWidth(), rows.editorHeight);
+    const auto rows = sequenceRows(getWidth(), getHeight());
+    paintPanel(g, juce::Rectangle<int>(0, rows.gridTop, getWidth(), rows.gridHeight).toFloat(), false);
+    paintPanel(g, juce::Rectangle<int>(0, rows.editorTop, getWidth(), rows.editorHeight).toFloat(), false);
 }
+
+} // namespace gravlox

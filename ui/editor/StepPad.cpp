@@ -1,10 +1,11 @@
-#include "ui/editor/GravloxEditor.h"
+#include "ui/editor/StepPad.h"
 
 #include "ui/controls/Theme.h"
 
 #include <array>
 
-namespace theme = gravlox::theme;
+namespace gravlox
+{
 
 namespace
 {
@@ -29,15 +30,14 @@ juce::Colour brightened(juce::Colour c, float factor)
 
 } // namespace
 
-GravloxEditor::StepPad::StepPad(int stepIndex)
-    : juce::Button("Step " + juce::String(stepIndex + 1)), index(stepIndex)
+StepPad::StepPad(int stepIndex) : juce::Button("Step " + juce::String(stepIndex + 1)), index(stepIndex)
 {
     setTitle(getName());
     setDescription("Toggle step " + juce::String(stepIndex + 1) + ". Shift-click toggles its accent.");
     setTooltip(getDescription());
 }
 
-void GravloxEditor::StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
+void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     const auto beat = beatColour(index);
     const float a = inPattern ? 1.0f : 0.3f;
@@ -86,3 +86,5 @@ void GravloxEditor::StepPad::paintButton(juce::Graphics& g, bool highlighted, bo
         g.drawRoundedRectangle(1.0f, 1.0f, w - 2.0f, h - 2.0f, 6.0f, 2.0f);
     }
 }
+
+} // namespace gravlox

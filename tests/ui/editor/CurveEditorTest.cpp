@@ -4,6 +4,7 @@
 #include "plugin/support/BlockRender.h"
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
@@ -163,7 +164,7 @@ TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
     patch.amplitudeCurve.points[3] = {};
     patch.amplitudeCurve.count = 2;
     ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr, {}));
-    editor->refreshCurveEditor();
+    editor->sculptPage().curves().refresh();
 
     struct Case
     {
@@ -366,14 +367,14 @@ TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
 TEST_F(CurveEditor, LayoutAtTheDefaultSize)
 {
     using Rect = juce::Rectangle<int>;
-    EXPECT_EQ(Access::curveChoice(*editor).getBounds(), Rect(40, 224, 180, 36));
-    EXPECT_EQ(Access::nodeChoice(*editor).getBounds(), Rect(228, 224, 120, 36));
-    EXPECT_EQ(Access::keytrackToggle(*editor).getBounds(), Rect(366, 224, 170, 36));
-    EXPECT_EQ(Access::phaseLockToggle(*editor).getBounds(), Rect(536, 224, 150, 36));
-    EXPECT_EQ(Access::curveView(*editor).getBounds(), Rect(40, 272, 648, 312));
-    EXPECT_EQ(Access::nodeKnob(*editor, kTime).getBounds(), Rect(704, 276, 142, 110));
-    EXPECT_EQ(Access::nodeKnob(*editor, kValue).getBounds(), Rect(854, 276, 142, 110));
-    EXPECT_EQ(Access::nodeKnob(*editor, kTension).getBounds(), Rect(779, 394, 142, 110));
+    EXPECT_EQ(test::inEditor(Access::curveChoice(*editor)), Rect(40, 224, 180, 36));
+    EXPECT_EQ(test::inEditor(Access::nodeChoice(*editor)), Rect(228, 224, 120, 36));
+    EXPECT_EQ(test::inEditor(Access::keytrackToggle(*editor)), Rect(366, 224, 170, 36));
+    EXPECT_EQ(test::inEditor(Access::phaseLockToggle(*editor)), Rect(536, 224, 150, 36));
+    EXPECT_EQ(test::inEditor(Access::curveView(*editor)), Rect(40, 272, 648, 312));
+    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kTime)), Rect(704, 276, 142, 110));
+    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kValue)), Rect(854, 276, 142, 110));
+    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kTension)), Rect(779, 394, 142, 110));
 
     // Tiny sizes lay out and paint without negative sizes.
     for (const auto size : {juce::Point<int>(0, 0), juce::Point<int>(30, 30), juce::Point<int>(100, 160)})
@@ -382,7 +383,7 @@ TEST_F(CurveEditor, LayoutAtTheDefaultSize)
         for (auto* c : std::initializer_list<juce::Component*>{&Access::curveView(*editor),
                                                                &Access::nodeChoice(*editor),
                                                                &Access::nodeKnob(*editor, kTension)})
-            EXPECT_TRUE(c->getBounds().isEmpty()) << size.x << "x" << size.y;
+            EXPECT_TRUE(test::inEditor(c).isEmpty()) << size.x << "x" << size.y;
         if (size.x > 0)
             test::paintToImage(*editor);
     }
@@ -391,14 +392,14 @@ TEST_F(CurveEditor, LayoutAtTheDefaultSize)
 TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
 {
     auto& view = Access::curveView(*editor);
-    EXPECT_TRUE(view.isVisible());
-    EXPECT_TRUE(Access::nodeKnob(*editor, kTension).isVisible());
+    EXPECT_TRUE(test::shownInEditor(view));
+    EXPECT_TRUE(test::shownInEditor(Access::nodeKnob(*editor, kTension)));
     editor->selectSculptSection(0);
-    EXPECT_FALSE(view.isVisible());
-    EXPECT_FALSE(Access::nodeKnob(*editor, kTension).isVisible());
+    EXPECT_FALSE(test::shownInEditor(view));
+    EXPECT_FALSE(test::shownInEditor(Access::nodeKnob(*editor, kTension)));
     editor->selectSculptSection(kCurvesTab);
     editor->selectPage(0);
-    EXPECT_FALSE(Access::curveChoice(*editor).isVisible());
+    EXPECT_FALSE(test::shownInEditor(Access::curveChoice(*editor)));
 
     // The chosen curve and node survive page changes.
     editor->selectPage(kSculptPage);
@@ -408,7 +409,7 @@ TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
     editor->selectPage(kSculptPage);
     EXPECT_EQ(Access::curveChoice(*editor).getSelectedId(), kAmplitude);
     EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 2);
-    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(test::shownInEditor(view));
 }
 
 } // namespace

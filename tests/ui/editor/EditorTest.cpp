@@ -1,6 +1,7 @@
 #include "plugin/GravloxProcessor.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/AuditionEvents.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
@@ -108,19 +109,19 @@ TEST_F(Editor, LayoutAtMinimumDefaultAndMaximumSize)
         SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
         editor->setSize(c.width, c.height);
         auto& e = *editor;
-        EXPECT_EQ(Access::soundStatus(e).getBounds(), c.status);
-        EXPECT_EQ(Access::previousPreset(e).getBounds(), c.previous);
-        EXPECT_EQ(Access::presetSelector(e).getBounds(), c.selector);
-        EXPECT_EQ(Access::nextPreset(e).getBounds(), c.next);
-        EXPECT_EQ(Access::peakLabel(e).getBounds(), c.peak);
-        EXPECT_EQ(Access::meter(e).getBounds(), c.meter);
-        EXPECT_EQ(Access::pageTab(e, 0).getBounds(), c.firstTab);
-        EXPECT_EQ(Access::pageTab(e, 3).getBounds(), c.lastTab);
-        EXPECT_EQ(Access::preview(e).getBounds(), c.preview);
-        EXPECT_EQ(Access::macroKnob(e, 0).getBounds(), c.firstKnob);
-        EXPECT_EQ(Access::macroKnob(e, 7).getBounds(), c.lastKnob);
-        EXPECT_EQ(Access::pad(e, 0).getBounds(), c.firstPad);
-        EXPECT_EQ(Access::pad(e, 6).getBounds(), c.lastPad);
+        EXPECT_EQ(test::inEditor(Access::soundStatus(e)), c.status);
+        EXPECT_EQ(test::inEditor(Access::previousPreset(e)), c.previous);
+        EXPECT_EQ(test::inEditor(Access::presetSelector(e)), c.selector);
+        EXPECT_EQ(test::inEditor(Access::nextPreset(e)), c.next);
+        EXPECT_EQ(test::inEditor(Access::peakLabel(e)), c.peak);
+        EXPECT_EQ(test::inEditor(Access::meter(e)), c.meter);
+        EXPECT_EQ(test::inEditor(Access::pageTab(e, 0)), c.firstTab);
+        EXPECT_EQ(test::inEditor(Access::pageTab(e, 3)), c.lastTab);
+        EXPECT_EQ(test::inEditor(Access::preview(e)), c.preview);
+        EXPECT_EQ(test::inEditor(Access::macroKnob(e, 0)), c.firstKnob);
+        EXPECT_EQ(test::inEditor(Access::macroKnob(e, 7)), c.lastKnob);
+        EXPECT_EQ(test::inEditor(Access::pad(e, 0)), c.firstPad);
+        EXPECT_EQ(test::inEditor(Access::pad(e, 6)), c.lastPad);
     }
 }
 
@@ -146,17 +147,17 @@ TEST_F(Editor, SculptTabsAndPanelsAtDefaultSize)
         editor->selectSculptSection(c.section);
         std::vector<Rect> shown;
         for (auto& [tab, panel] : Access::sectionPanels(*editor))
-            if (panel->isVisible())
-                shown.push_back(panel->getBounds());
+            if (test::shownInEditor(panel))
+                shown.push_back(test::inEditor(panel));
         EXPECT_EQ(shown, c.panels);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Access::sculptTab(*editor, i).getToggleState(), i == c.section);
     }
     // Tabs: 96 px for short texts, text width + 34 for long ones, 6 px apart.
-    EXPECT_EQ(Access::sculptTab(*editor, 0).getBounds(), Rect(22, 130, 96, 34));
+    EXPECT_EQ(test::inEditor(Access::sculptTab(*editor, 0)), Rect(22, 130, 96, 34));
     const int long1 =
         juce::roundToInt(gravlox::theme::font(12.5f, true).getStringWidthFloat("Attack & Tone")) + 34;
-    EXPECT_EQ(Access::sculptTab(*editor, 1).getBounds(), Rect(124, 130, long1, 34));
+    EXPECT_EQ(test::inEditor(Access::sculptTab(*editor, 1)), Rect(124, 130, long1, 34));
 }
 
 TEST_F(Editor, TinySizesGiveEmptyControlsNotBrokenOnes)
@@ -166,13 +167,13 @@ TEST_F(Editor, TinySizesGiveEmptyControlsNotBrokenOnes)
         SCOPED_TRACE(juce::String(w) + " x " + juce::String(h));
         editor->setSize(w, h);
         for (int i = 0; i < 7; ++i)
-            EXPECT_TRUE(Access::pad(*editor, i).getBounds().isEmpty() || w > 60);
+            EXPECT_TRUE(test::inEditor(Access::pad(*editor, i)).isEmpty() || w > 60);
         for (auto* knob : Access::macroKnobs(*editor))
-            EXPECT_TRUE(knob->getBounds().isEmpty());
+            EXPECT_TRUE(test::inEditor(knob).isEmpty());
         test::paintToImage(*editor); // paints without fault
     }
     editor->setSize(0, 0);
-    EXPECT_EQ(Access::pad(*editor, 6).getBounds(), Rect(81, -30, 0, 0));
+    EXPECT_EQ(test::inEditor(Access::pad(*editor, 6)), Rect(81, -30, 0, 0));
 }
 
 TEST_F(Editor, SelectPageClampsAndShowsOnlyThatPage)
@@ -188,18 +189,18 @@ TEST_F(Editor, SelectPageClampsAndShowsOnlyThatPage)
         EXPECT_EQ(editor->getCurrentPage(), c.shown);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(Access::pageTab(*editor, i).getToggleState(), i == c.shown);
-        EXPECT_EQ(Access::preview(*editor).isVisible(), c.shown == 0);
+        EXPECT_EQ(test::shownInEditor(Access::preview(*editor)), c.shown == 0);
         for (auto* knob : Access::macroKnobs(*editor))
-            EXPECT_EQ(knob->isVisible(), c.shown == 0);
-        EXPECT_EQ(Access::sculptTab(*editor, 0).isVisible(), c.shown == 1);
+            EXPECT_EQ(test::shownInEditor(knob), c.shown == 0);
+        EXPECT_EQ(test::shownInEditor(Access::sculptTab(*editor, 0)), c.shown == 1);
         int panelsShown = 0;
         for (auto& [tab, panel] : Access::sectionPanels(*editor))
-            panelsShown += panel->isVisible() ? 1 : 0;
+            panelsShown += test::shownInEditor(panel) ? 1 : 0;
         EXPECT_EQ(panelsShown, c.shown == 1 ? 1 : 0); // the Engine tab: one panel
         // Header and footer on every page.
-        EXPECT_TRUE(Access::presetSelector(*editor).isVisible());
-        EXPECT_TRUE(Access::meter(*editor).isVisible());
-        EXPECT_TRUE(Access::pad(*editor, 3).isVisible());
+        EXPECT_TRUE(test::shownInEditor(Access::presetSelector(*editor)));
+        EXPECT_TRUE(test::shownInEditor(Access::meter(*editor)));
+        EXPECT_TRUE(test::shownInEditor(Access::pad(*editor, 3)));
     }
 }
 

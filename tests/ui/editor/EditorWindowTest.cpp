@@ -3,6 +3,7 @@
 #include "plugin/support/ScopedExportHome.h"
 #include "ui/editor/AlertWindows.h"
 #include "ui/editor/AuditionEvents.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
@@ -117,7 +118,7 @@ TEST_F(EditorWindow, HoveringShowsATooltip)
     const auto p = onScreen(tab, tab.getLocalBounds().getCentre());
     xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y));
     auto& tips = Access::tooltips(*editor);
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return tips.isVisible(); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return test::shownInEditor(tips); }));
     EXPECT_EQ(tips.getTipFor(tab), "Open the sculpt page");
     EXPECT_TRUE(editor->isParentOf(&tips));
 }
@@ -224,7 +225,7 @@ TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplicat
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 3; }));
     auto page = Access::exportPage(*editor);
     clickCentreOf(page.renderPcm);
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.chip.isVisible(); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return test::shownInEditor(page.chip); }));
     const auto files = page.chip.getFiles();
     ASSERT_EQ(files.size(), 4);
 

@@ -2,6 +2,7 @@
 #include "plugin/support/FakeOpener.h"
 #include "plugin/support/ScopedExportHome.h"
 #include "ui/controls/Theme.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
@@ -85,9 +86,9 @@ TEST_F(ExportPage, ShowsCardsAndButtonsButNoChipBeforeTheFirstExport)
     EXPECT_EQ(static_cast<juce::Component&>(p.chip).getTitle(), "Rendered export");
     for (auto* c :
          std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
-        EXPECT_TRUE(c->isVisible());
-    EXPECT_FALSE(p.chip.isVisible());
-    EXPECT_FALSE(p.showFiles.isVisible());
+        EXPECT_TRUE(test::shownInEditor(c));
+    EXPECT_FALSE(test::shownInEditor(p.chip));
+    EXPECT_FALSE(test::shownInEditor(p.showFiles));
     EXPECT_TRUE(buttonsEnabled());
 
     // Show files before any export: nothing to reveal, nothing happens.
@@ -99,7 +100,7 @@ TEST_F(ExportPage, ShowsCardsAndButtonsButNoChipBeforeTheFirstExport)
     editor->selectPage(gravlox::editor::kMakePage);
     for (auto* c :
          std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
-        EXPECT_FALSE(c->isVisible());
+        EXPECT_FALSE(test::shownInEditor(c));
 }
 
 TEST_F(ExportPage, LayoutAtMinimumDefaultAndMaximumSize)
@@ -137,11 +138,11 @@ TEST_F(ExportPage, LayoutAtMinimumDefaultAndMaximumSize)
     {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         editor->setSize(c.width, c.height);
-        EXPECT_EQ(p.status.getBounds(), c.status);
-        EXPECT_EQ(p.renderFloat.getBounds(), c.firstButton);
-        EXPECT_EQ(p.exportMidi.getBounds(), c.lastButton);
-        EXPECT_EQ(p.chip.getBounds(), c.chip);
-        EXPECT_EQ(p.showFiles.getBounds(), c.showFiles);
+        EXPECT_EQ(test::inEditor(p.status), c.status);
+        EXPECT_EQ(test::inEditor(p.renderFloat), c.firstButton);
+        EXPECT_EQ(test::inEditor(p.exportMidi), c.lastButton);
+        EXPECT_EQ(test::inEditor(p.chip), c.chip);
+        EXPECT_EQ(test::inEditor(p.showFiles), c.showFiles);
     }
 }
 
@@ -162,9 +163,9 @@ TEST_F(ExportPage, PaintsThreeCardsWithTagAndTitle)
         EXPECT_GT(test::countColour(image, gravlox::theme::ink, titleRow, 24), 30) << button->getButtonText();
     }
     // The primary button is filled with the accent.
-    EXPECT_GT(test::countColour(image, gravlox::theme::hot, p.renderFloat.getBounds().reduced(4), 8),
+    EXPECT_GT(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderFloat).reduced(4), 8),
               p.renderFloat.getWidth() * 10);
-    EXPECT_EQ(test::countColour(image, gravlox::theme::hot, p.renderPcm.getBounds().reduced(4), 8), 0);
+    EXPECT_EQ(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderPcm).reduced(4), 8), 0);
 }
 
 // An export disables the buttons while it runs, then offers its files on the chip; a second
@@ -188,8 +189,8 @@ TEST_F(ExportPage, StemExportsFillTheChipAndNeverOverwrite)
     const auto first = p.chip.getFiles();
     ASSERT_EQ(first.size(), 4);
     EXPECT_TRUE(first[0].endsWith("/gravlox-main-32f.wav"));
-    EXPECT_TRUE(p.chip.isVisible());
-    EXPECT_TRUE(p.showFiles.isVisible());
+    EXPECT_TRUE(test::shownInEditor(p.chip));
+    EXPECT_TRUE(test::shownInEditor(p.showFiles));
     const auto firstMain = readFile(first[0]);
 
     exportWith(p.renderFloat);
@@ -202,10 +203,10 @@ TEST_F(ExportPage, StemExportsFillTheChipAndNeverOverwrite)
 
     // The chip and Show files belong to the EXPORT page only.
     editor->selectPage(gravlox::editor::kSequencePage);
-    EXPECT_FALSE(p.chip.isVisible());
-    EXPECT_FALSE(p.showFiles.isVisible());
+    EXPECT_FALSE(test::shownInEditor(p.chip));
+    EXPECT_FALSE(test::shownInEditor(p.showFiles));
     editor->selectPage(gravlox::editor::kExportPage);
-    EXPECT_TRUE(p.chip.isVisible());
+    EXPECT_TRUE(test::shownInEditor(p.chip));
 }
 
 TEST_F(ExportPage, MidiExportOffersTheOnePatternFile)
@@ -234,7 +235,7 @@ TEST_F(ExportPage, FailedExportKeepsTheChipsFiles)
     exportWith(p.renderPcm);
     EXPECT_EQ(p.status.getText(), "Could not create the export folder.");
     EXPECT_EQ(p.chip.getFiles(), files);
-    EXPECT_TRUE(p.chip.isVisible());
+    EXPECT_TRUE(test::shownInEditor(p.chip));
     EXPECT_TRUE(buttonsEnabled());
 }
 

@@ -172,7 +172,7 @@ TEST_F(PresetHeader, ChoosingAPresetAppliesItAndChoosingTheShownOneDoesNothing)
 
     // The handler again for the preset that is shown: no resubmission, no preview.
     const auto revision = processor.soundStatus().revision;
-    editor->requestPresetSelection(3);
+    editor->header().requestPresetSelection(3);
     EXPECT_EQ(processor.soundStatus().revision, revision);
     EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
 
@@ -469,7 +469,7 @@ TEST_F(PresetHeader, RefusedSelectionsKeepTheSelectorOnWhatPlays)
             dismissRecoveryAlert();
         }
         const auto revision = processor.soundStatus().revision;
-        editor->applyPresetSelection(c.index, c.confirmed, c.token);
+        editor->header().applyPresetSelection(c.index, c.confirmed, c.token);
         EXPECT_EQ(processor.soundStatus().revision, revision);
         EXPECT_EQ(selector().getSelectedId(), c.retained ? 0 : 1);
         EXPECT_EQ(status().getText(), c.error);

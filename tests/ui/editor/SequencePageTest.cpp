@@ -3,6 +3,7 @@
 #include "plugin/support/BlockRender.h"
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
@@ -235,21 +236,21 @@ TEST_F(SequencePage, PlayPatternStartsWithTheSwitchOnAndStopsOnlyTheTransport)
 TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
 {
     // A plug-in host: no transport controls; the sequencer controls start at the margin.
-    EXPECT_FALSE(Access::playPattern(*editor).isVisible());
-    EXPECT_FALSE(Access::tempoSlider(*editor).isVisible());
-    EXPECT_FALSE(Access::tempoCaption(*editor).isVisible());
-    EXPECT_EQ(Access::sequencerControls(*editor)[0]->getBounds(), juce::Rectangle<int>(22, 130, 130, 56));
-    EXPECT_EQ(Access::sequencerControls(*editor)[3]->getBounds(),
+    EXPECT_FALSE(test::shownInEditor(Access::playPattern(*editor)));
+    EXPECT_FALSE(test::shownInEditor(Access::tempoSlider(*editor)));
+    EXPECT_FALSE(test::shownInEditor(Access::tempoCaption(*editor)));
+    EXPECT_EQ(test::inEditor(Access::sequencerControls(*editor)[0]), juce::Rectangle<int>(22, 130, 130, 56));
+    EXPECT_EQ(test::inEditor(Access::sequencerControls(*editor)[3]),
               juce::Rectangle<int>(22 + 130 + 12 + 110 + 18 + 120 + 8, 130, 110, 56));
 
     // 1040 x 740: columns of (996 - 28) / 16 = 60, rows of (220 - 28) / 4 = 48, a 4-pixel gap per beat.
-    EXPECT_EQ(Access::stepPad(*editor, 0).getBounds(), juce::Rectangle<int>(30, 212, 60, 48));
-    EXPECT_EQ(Access::stepPad(*editor, 4).getBounds().getX(), 30 + 4 * 60 + 4);
-    EXPECT_EQ(Access::stepPad(*editor, 63).getBounds(),
+    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 0)), juce::Rectangle<int>(30, 212, 60, 48));
+    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 4)).getX(), 30 + 4 * 60 + 4);
+    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 63)),
               juce::Rectangle<int>(30 + 15 * 60 + 12, 212 + 3 * 48, 60, 48));
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(
-            editor->getLocalBounds().withBottom(598).contains(Access::stepKnob(*editor, i).getBounds()))
+            editor->getLocalBounds().withBottom(598).contains(test::inEditor(Access::stepKnob(*editor, i))))
             << i;
 
     // The standalone application: the wrapper type is set before the processor is made.
@@ -258,15 +259,15 @@ TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     GravloxEditor app(standalone);
     app.selectPage(2);
-    EXPECT_TRUE(Access::playPattern(app).isVisible());
-    EXPECT_TRUE(Access::tempoCaption(app).isVisible());
-    EXPECT_EQ(Access::playPattern(app).getBounds(), juce::Rectangle<int>(22, 150, 150, 34));
-    EXPECT_EQ(Access::tempoSlider(app).getBounds(), juce::Rectangle<int>(184, 150, 130, 34));
-    EXPECT_EQ(Access::sequencerControls(app)[0]->getX(), 184 + 130 + 18);
+    EXPECT_TRUE(test::shownInEditor(Access::playPattern(app)));
+    EXPECT_TRUE(test::shownInEditor(Access::tempoCaption(app)));
+    EXPECT_EQ(test::inEditor(Access::playPattern(app)), juce::Rectangle<int>(22, 150, 150, 34));
+    EXPECT_EQ(test::inEditor(Access::tempoSlider(app)), juce::Rectangle<int>(184, 150, 130, 34));
+    EXPECT_EQ(test::inEditor(Access::sequencerControls(app)[0]).getX(), 184 + 130 + 18);
 
     app.selectPage(0);
-    EXPECT_FALSE(Access::playPattern(app).isVisible());
-    EXPECT_FALSE(Access::stepPad(app, 0).isVisible());
+    EXPECT_FALSE(test::shownInEditor(Access::playPattern(app)));
+    EXPECT_FALSE(test::shownInEditor(Access::stepPad(app, 0)));
 }
 
 // The first run of rows painted in the panel fill in column `x`, searching down from `fromY`:
@@ -307,11 +308,11 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
             row.push_back(control.get());
         for (size_t i = 0; i < row.size(); ++i)
         {
-            EXPECT_GE(row[i]->getX(), 22) << i;
-            EXPECT_LE(row[i]->getRight(), width - 22) << i;
+            EXPECT_GE(test::inEditor(row[i]).getX(), 22) << i;
+            EXPECT_LE(test::inEditor(row[i]).getRight(), width - 22) << i;
             if (i > 0)
             {
-                EXPECT_LE(row[i - 1]->getRight(), row[i]->getX()) << i;
+                EXPECT_LE(test::inEditor(row[i - 1]).getRight(), test::inEditor(row[i]).getX()) << i;
             }
         }
         // Its knobs have dials one can read and grab, and readouts that fit.
@@ -324,27 +325,27 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
             EXPECT_LE(knob.readout.getFont().getStringWidth(knob.readout.getText()), knob.readout.getWidth());
         }
         // The tempo bar is a themed value box over its whole width, its text inside it.
-        const auto tempo = Access::tempoSlider(editor).getBounds();
+        const auto tempo = test::inEditor(Access::tempoSlider(editor));
         EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getRight() - 6, tempo.getCentreY()),
                      gravlox::theme::sunk, 2);
         EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getCentreX(), tempo.getBottom() - 1),
                      gravlox::theme::line, 2);
 
         // The painted panels hold the grid and the step editor without empty bands.
-        const auto grid = panelRowsAt(image, 26, row[2]->getBottom());
+        const auto grid = panelRowsAt(image, 26, test::inEditor(row[2]).getBottom());
         const auto stepEditor = panelRowsAt(image, 26, grid.getEnd());
-        const auto& firstPad = Access::stepPad(editor, 0);
-        const auto& lastPad = Access::stepPad(editor, 63);
+        const auto firstPad = test::inEditor(Access::stepPad(editor, 0));
+        const auto lastPad = test::inEditor(Access::stepPad(editor, 63));
         EXPECT_LE(firstPad.getY() - grid.getStart(), 16);
         EXPECT_LE(grid.getEnd() - lastPad.getBottom(), 16);
         EXPECT_GE(firstPad.getHeight(), 36);
         EXPECT_GE(firstPad.getHeight(), smallerPadHeight);
 
-        const auto& hint = Access::stepHint(editor);
+        const auto hint = test::inEditor(Access::stepHint(editor));
         EXPECT_GE(hint.getY(), stepEditor.getStart());
         for (int i = 0; i < 8; ++i)
         {
-            auto& knob = Access::stepKnob(editor, i);
+            const auto knob = test::inEditor(Access::stepKnob(editor, i));
             EXPECT_LE(knob.getY() - hint.getBottom(), 16) << i;
             EXPECT_LE(knob.getBottom(), stepEditor.getEnd()) << i;
             EXPECT_GE(knob.getBottom(), stepEditor.getEnd() - 12) << i;
@@ -354,7 +355,7 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
         EXPECT_GE(dialSize, 48);
         EXPECT_GE(dialSize, smallerDial);
         // Nothing but the usual margin between the step editor and the footer's pads.
-        EXPECT_LE(Access::pad(editor, 0).getY() - stepEditor.getEnd(), 24);
+        EXPECT_LE(test::inEditor(Access::pad(editor, 0)).getY() - stepEditor.getEnd(), 24);
 
         smallerPadHeight = firstPad.getHeight();
         smallerDial = dialSize;

@@ -1,0 +1,114 @@
+#include "ui/editor/AuditionPads.h"
+
+#include "ui/controls/Theme.h"
+
+namespace gravlox
+{
+namespace
+{
+
+constexpr int kCaptionWidth = 56;
+constexpr int kBottomMargin = 30; // below the pads, to the window's edge
+constexpr int kPadGap = 6;        // between neighbouring pads
+constexpr int kRowShortfall = 14; // the pads are this much shorter than the footer's row
+constexpr int kCaptionTop = 6;
+constexpr int kCaptionShortfall = 20;
+
+} // namespace
+
+AuditionPads::AuditionPads(EditorModel& editorModel) : model(editorModel)
+{
+    using namespace editor;
+    for (int i = 0; i < kPadCount; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        const juce::String note = kPreviewNoteNames[index];
+        const juce::String key =
+            juce::String::charToString(static_cast<juce::juce_wchar>(kPreviewKeys[index]));
+        auto pad = std::make_unique<NotePad>(note, key, i == kRootPad);
+        pad->setTitle("Play " + note);
+        pad->setDescription("Audition the 808 on " + note + ", or press " + key.toUpperCase() +
+                            " on your keyboard");
+        pad->setTooltip(pad->getDescription());
+        // Triggered on press: otherwise a release that comes before the pressed pad was painted
+        // makes JUCE flash the button down again, which would play the note a second time.
+        pad->setTriggeredOnMouseDown(true);
+        pad->onStateChange = [this, i] { padStateChanged(i); };
+        addAndMakeVisible(*pad);
+        pads.push_back(std::move(pad));
+    }
+}
+
+AuditionPads::~AuditionPads()
+{
+    for (int i = 0; i < editor::kPadCount; ++i)
+        if (keysHeld[static_cast<size_t>(i)] || padsHeld[static_cast<size_t>(i)])
+            send(i, false);
+}
+
+AuditionPads::Layout AuditionPads::layoutFor(int width, int height) const
+{
+    Layout layout;
+    const int row = std::max(height - kBottomMargin, 0);
+    layout.caption = {0, kCaptionTop, std::min(width, kCaptionWidth), std::max(row - kCaptionShortfall, 0)};
+    const int slot = std::max(width - kCaptionWidth, 0) / editor::kPadCount;
+    for (size_t i = 0; i < layout.pads.size(); ++i)
+        layout.pads[i] = {kCaptionWidth + slot * static_cast<int>(i) + kPadGap / 2, 0,
+                          std::max(slot - kPadGap, 0), std::max(row - kRowShortfall, 0)};
+    return layout;
+}
+
+void AuditionPads::resized()
+{
+    const auto layout = layoutFor(getWidth(), getHeight());
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i]->setBounds(layout.pads[i]);
+}
+
+void AuditionPads::paint(juce::Graphics& g)
+{
+    const auto layout = layoutFor(getWidth(), getHeight());
+    g.setColour(theme::dim);
+    g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));
+    g.drawText("PLAY", layout.caption, juce::Justification::topLeft, false);
+}
+
+bool AuditionPads::updateHeldKeys()
+{
+    bool changed = false;
+    for (int i = 0; i < editor::kPadCount; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        const auto key = static_cast<int>(editor::kPreviewKeys[index]);
+        const bool down = juce::KeyPress::isKeyCurrentlyDown(key) ||
+                          juce::KeyPress::isKeyCurrentlyDown(static_cast<int>(
+                              juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key))));
+        if (down == keysHeld[index])
+            continue;
+        changed = true;
+        keysHeld[index] = down;
+        if (!padsHeld[index])
+            send(i, down);
+        pads[index]->setToggleState(down, juce::dontSendNotification);
+    }
+    return changed;
+}
+
+void AuditionPads::padStateChanged(int pad)
+{
+    const auto index = static_cast<size_t>(pad);
+    const bool pressed = pads[index]->getState() == juce::Button::buttonDown;
+    if (pressed == padsHeld[index])
+        return;
+    padsHeld[index] = pressed;
+    if (!keysHeld[index])
+        send(pad, pressed);
+}
+
+void AuditionPads::send(int pad, bool on)
+{
+    // A full queue drops the event and flags the overflow.
+    model.audition(editor::kPreviewNotes[static_cast<size_t>(pad)], on);
+}
+
+} // namespace gravlox

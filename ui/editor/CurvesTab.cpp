@@ -1,0 +1,304 @@
+#include "ui/editor/CurvesTab.h"
+
+#include "model/PatternFields.h"
+#include "ui/controls/PaintPanel.h"
+#include "ui/controls/Theme.h"
+
+#include <algorithm>
+
+namespace gravlox
+{
+namespace
+{
+
+constexpr float kLatestNodeTime = 12.0f;
+
+constexpr int kInset = 18;          // the content's left edge inside the panel
+constexpr int kRightInset = 18;     // and its right edge
+constexpr int kBottomChrome = 28;   // the title's top and the view's bottom margins together
+constexpr int kTitleTop = 14;       // the title row inside the panel
+constexpr int kTitleRowHeight = 34; // at most
+constexpr int kTitleTextHeight = 22;
+constexpr int kHintLeft = 114; // the hint, right of the title
+constexpr int kChoiceRowHeight = 36;
+constexpr int kViewGap = 12;     // between the choice row and the view, and the view and the knobs
+constexpr int kKnobsWidth = 300; // at most; a third of the content
+constexpr int kKnobHeight = 118; // at most; half the view's height
+constexpr int kKnobInset = 4;
+constexpr int kKnobShrink = 8;
+
+const char* const kCurveHint =
+    "Drag a node, or pick one and fine-tune it with the knobs. Pitch is in semitones above the tuned note.";
+
+juce::String timeReadout(double seconds)
+{
+    return juce::String(seconds * 1000.0, seconds < 0.1 ? 1 : 0) + " ms";
+}
+
+juce::String tensionReadout(double tension)
+{
+    return juce::String(tension, 2);
+}
+
+} // namespace
+
+CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
+{
+    curveView.setTitle("Envelope curve");
+    curveView.onNodeSelected = [this](int node) { nodeSelected(node); };
+    curveView.onNodeMoved = [this](int node, float time, float value) { nodeMoved(node, time, value); };
+
+    curveChoice.addItem("Pitch curve", kPitchCurveId);
+    curveChoice.addItem("Amplitude curve", kAmplitudeCurveId);
+    curveChoice.setSelectedId(kPitchCurveId, juce::dontSendNotification);
+    curveChoice.setTitle("Editable curve");
+    curveChoice.onChange = [this] { refresh(); };
+
+    nodeChoice.setTitle("Curve node");
+    nodeChoice.onChange = [this] { refresh(); };
+
+    nodeKnobs[kTimeKnob] = std::make_unique<ValueKnob>("Time", timeReadout);
+    nodeKnobs[kValueKnob] =
+        std::make_unique<ValueKnob>("Value",
+                                    [this](double value)
+                                    {
+                                        if (curveChoice.getSelectedId() == kAmplitudeCurveId)
+                                            return juce::String(value, 2) + "x";
+                                        return (value > 0.0 ? "+" : "") + juce::String(value, 1) + " st";
+                                    });
+    nodeKnobs[kTensionKnob] = std::make_unique<ValueKnob>("Tension", tensionReadout);
+
+    auto& time = nodeKnobs[kTimeKnob]->slider;
+    time.setRange(0.0, kLatestNodeTime, 0.0001);
+    time.setSkewFactorFromMidPoint(0.4);
+    nodeKnobs[kValueKnob]->slider.setRange(ostrel::kPitchCurveValueRange.minimum,
+                                           ostrel::kPitchCurveValueRange.maximum, 0.01);
+    nodeKnobs[kTensionKnob]->slider.setRange(ostrel::kCurveTensionRange.minimum,
+                                             ostrel::kCurveTensionRange.maximum, 0.01);
+    nodeKnobs[kTensionKnob]->setBipolar(true);
+
+    for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
+        nodeKnobs[static_cast<size_t>(i)]->slider.onValueChange = [this, i] { knobChanged(i); };
+
+    for (auto* toggle : {&keytrackToggle, &phaseLockToggle})
+        toggle->onClick = [this]
+        {
+            if (!updating)
+                commit();
+        };
+
+    for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
+                                                           &keytrackToggle, &phaseLockToggle})
+        addAndMakeVisible(c);
+    for (auto& knob : nodeKnobs)
+    {
+        knob->refreshReadout();
+        addAndMakeVisible(*knob);
+    }
+}
+
+void CurvesTab::refresh()
+{
+    const auto parts = session.model.editableParts();
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    const auto& curve = amplitude ? parts.amplitudeCurve : parts.pitchCurve;
+    const int count = curve.count;
+    updating = true;
+
+    int position = nodeChoice.getSelectedItemIndex();
+    nodeChoice.clear(juce::dontSendNotification);
+    position = juce::jlimit(0, std::max(count, 1) - 1, position);
+    for (int k = 1; k <= count; ++k)
+        nodeChoice.addItem("Node " + juce::String(k), k);
+    nodeChoice.setSelectedItemIndex(position, juce::dontSendNotification);
+
+    curveView.curve = curve;
+    curveView.amplitude = amplitude;
+    curveView.selectedNode = position;
+    curveView.repaint();
+
+    if (count > 0)
+    {
+        auto& value = *nodeKnobs[kValueKnob];
+        const auto& range = amplitude ? ostrel::kAmplitudeCurveValueRange : ostrel::kPitchCurveValueRange;
+        value.slider.setRange(range.minimum, range.maximum, 0.01);
+        value.setBipolar(!amplitude);
+
+        const auto& point = curve.points[static_cast<size_t>(position)];
+        nodeKnobs[kTimeKnob]->slider.setValue(point.time, juce::dontSendNotification);
+        value.slider.setValue(point.value, juce::dontSendNotification);
+        nodeKnobs[kTensionKnob]->slider.setValue(point.tension, juce::dontSendNotification);
+        keytrackToggle.setToggleState(point.keytrack, juce::dontSendNotification);
+        phaseLockToggle.setToggleState(point.phaseLock, juce::dontSendNotification);
+    }
+
+    for (auto& knob : nodeKnobs)
+        knob->refreshReadout();
+    updating = false;
+}
+
+void CurvesTab::tick()
+{
+    if (pendingEdit)
+        commit();
+}
+
+void CurvesTab::commit()
+{
+    pendingEdit = false;
+    ostrel::PatchEdit edit = session.model.editableParts();
+    auto& curve = curveChoice.getSelectedId() == kAmplitudeCurveId ? edit.amplitudeCurve : edit.pitchCurve;
+    const int count = curve.count;
+    if (count == 0)
+        return;
+
+    const int k = juce::jlimit(0, count - 1, nodeChoice.getSelectedItemIndex());
+    const auto index = static_cast<size_t>(k);
+    const float lower = k > 0 ? curve.points[index - 1].time : 0.0f;
+    const float upper = k < count - 1 ? curve.points[index + 1].time : kLatestNodeTime;
+
+    auto& point = curve.points[index];
+    // min of max, not std::clamp: a damaged curve may have lower > upper.
+    point.time =
+        std::min(std::max(static_cast<float>(nodeKnobs[kTimeKnob]->slider.getValue()), lower), upper);
+    point.value = static_cast<float>(nodeKnobs[kValueKnob]->slider.getValue());
+    point.tension = static_cast<float>(nodeKnobs[kTensionKnob]->slider.getValue());
+    point.keytrack = keytrackToggle.getToggleState();
+    point.phaseLock = phaseLockToggle.getToggleState();
+
+    juce::String error;
+    if (session.submitOwnEdit(edit, error))
+    {
+        if (curveRefusal.isNotEmpty())
+        {
+            curveRefusal.clear();
+            repaint();
+        }
+    }
+    else
+        showRefusal(error);
+
+    refresh();
+    if (onEdited)
+        onEdited();
+}
+
+void CurvesTab::showRefusal(const juce::String& error)
+{
+    curveRefusal = error.isNotEmpty() ? error : juce::String("The curve edit was refused.");
+    if (onRefused)
+        onRefused(curveRefusal);
+    repaint();
+}
+
+void CurvesTab::knobChanged(int knob)
+{
+    nodeKnobs[static_cast<size_t>(knob)]->refreshReadout();
+    if (!updating)
+        pendingEdit = true; // committed by the next tick
+}
+
+void CurvesTab::nodeSelected(int node)
+{
+    if (node >= 0 && node < nodeChoice.getNumItems())
+        nodeChoice.setSelectedItemIndex(node, juce::sendNotificationSync);
+    else
+        nodeChoice.setSelectedId(0, juce::sendNotificationSync);
+}
+
+void CurvesTab::nodeMoved(int node, float time, float value)
+{
+    if (nodeChoice.getSelectedItemIndex() != node)
+        nodeSelected(node);
+    nodeKnobs[kTimeKnob]->slider.setValue(time, juce::sendNotificationSync);
+    nodeKnobs[kValueKnob]->slider.setValue(value, juce::sendNotificationSync);
+}
+
+CurvesTab::Layout CurvesTab::layoutFor(int width, int height) const
+{
+    Layout layout;
+    const int inner = std::max(height - kBottomChrome, 0);
+    const int titleRow = std::min(inner, kTitleRowHeight);
+    const int textHeight = std::min(inner, kTitleTextHeight);
+    const int contentWidth = std::max(width - kInset - kRightInset, 0);
+    layout.title = {kInset, kTitleTop, contentWidth, textHeight};
+    layout.hint = {kHintLeft, kTitleTop, std::max(width - kHintLeft - kRightInset, 0), textHeight};
+
+    // The choice row: curve, node, a gap, the two toggles; each as wide as the row still allows.
+    const int rowY = titleRow + kTitleTop;
+    const int rowHeight = std::min(inner - titleRow, kChoiceRowHeight);
+    int x = kInset;
+    int rest = contentWidth;
+    const auto place = [&](int wanted)
+    {
+        const int w = std::min(rest, wanted);
+        const juce::Rectangle<int> r(x, rowY, w, rowHeight);
+        x += w;
+        rest -= w;
+        return r;
+    };
+    const auto skip = [&](int gap)
+    {
+        gap = std::min(rest, gap);
+        x += gap;
+        rest -= gap;
+    };
+    layout.curveChoice = place(180);
+    skip(8);
+    layout.nodeChoice = place(120);
+    skip(18);
+    layout.keytrack = place(170);
+    layout.phaseLock = place(150);
+
+    // The view, and the knobs right of it: Time and Value side by side, Tension centred below.
+    const int gap = std::min(inner - titleRow - rowHeight, kViewGap);
+    const int y = rowY + rowHeight + gap;
+    const int viewHeight = inner - titleRow - rowHeight - gap;
+    const int knobsWidth = std::min(contentWidth / 3, kKnobsWidth);
+    layout.view = {kInset, y, contentWidth - knobsWidth - std::min(contentWidth - knobsWidth, kViewGap),
+                   viewHeight};
+
+    const int knobX = kInset + contentWidth - knobsWidth + kKnobInset;
+    const int knobHeight = std::min(viewHeight / 2, kKnobHeight);
+    const int firstRow = std::min(viewHeight, knobHeight);
+    const int secondRowShift = std::min(viewHeight - firstRow, knobHeight) - knobHeight;
+    const int half = knobsWidth / 2;
+    layout.knobs[kTimeKnob] = {knobX, y + kKnobInset, std::max(half - kKnobShrink, 0),
+                               std::max(firstRow - kKnobShrink, 0)};
+    layout.knobs[kValueKnob] = {knobX + half, y + kKnobInset, std::max(knobsWidth - half - kKnobShrink, 0),
+                                std::max(firstRow - kKnobShrink, 0)};
+    layout.knobs[kTensionKnob] = {
+        knobX + (knobsWidth - half) / 2, y + firstRow + secondRowShift / 2 + kKnobInset,
+        std::max(half - kKnobShrink, 0), std::max(knobHeight, kKnobShrink) - kKnobShrink};
+    return layout;
+}
+
+void CurvesTab::resized()
+{
+    const auto layout = layoutFor(getWidth(), getHeight());
+    curveChoice.setBounds(layout.curveChoice);
+    nodeChoice.setBounds(layout.nodeChoice);
+    keytrackToggle.setBounds(layout.keytrack);
+    phaseLockToggle.setBounds(layout.phaseLock);
+    curveView.setBounds(layout.view);
+    for (size_t i = 0; i < nodeKnobs.size(); ++i)
+        nodeKnobs[i]->setBounds(layout.knobs[i]);
+}
+
+void CurvesTab::paint(juce::Graphics& g)
+{
+    const auto layout = layoutFor(getWidth(), getHeight());
+    paintPanel(g, getLocalBounds().toFloat(), false);
+
+    g.setColour(theme::ink);
+    g.setFont(theme::font(16.0f, true));
+    g.drawText("Envelopes", layout.title, juce::Justification::centredLeft, false);
+
+    const bool refused = curveRefusal.isNotEmpty();
+    g.setColour(refused ? theme::hot : theme::dim);
+    g.setFont(theme::font(12.0f, false));
+    g.drawText(refused ? curveRefusal : juce::String(kCurveHint), layout.hint,
+               juce::Justification::centredLeft, true);
+}
+
+} // namespace gravlox

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/controls/CurveView.h"
+#include "ui/controls/ValueKnob.h"
+#include "ui/editor/EditSession.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace gravlox
+{
+
+// The SCULPT page's Curves tab: the pitch and amplitude curves of the patch, a curve view to drag
+// their nodes, and knobs and toggles that fine-tune the selected node. Edits are submitted as a
+// modified copy of the patch's editable parts: toggles at once, knob and drag moves on the next
+// tick, so a drag costs one edit per tick.
+class CurvesTab final : public juce::Component
+{
+  public:
+    static constexpr int kPitchCurveId = 1;
+    static constexpr int kAmplitudeCurveId = 2;
+    static constexpr int kTimeKnob = 0;
+    static constexpr int kValueKnob = 1;
+    static constexpr int kTensionKnob = 2;
+
+    explicit CurvesTab(EditSession& session);
+
+    // Fills the controls from the current patch.
+    void refresh();
+    // Submits the selected node as the controls set it (nothing with an empty curve).
+    void commit();
+    // Every timer tick: commits a knob or drag move made since the last.
+    void tick();
+    bool editPending() const noexcept { return pendingEdit; }
+
+    // An accepted edit (the sound changed) and a refused one, with its text.
+    std::function<void()> onEdited;
+    std::function<void(const juce::String&)> onRefused;
+
+    CurveView& view() noexcept { return curveView; }
+    juce::ComboBox& curveSelector() noexcept { return curveChoice; }
+    juce::ComboBox& nodeSelector() noexcept { return nodeChoice; }
+    ValueKnob& nodeKnob(int index) { return *nodeKnobs[static_cast<size_t>(index)]; }
+    juce::ToggleButton& keytrackButton() noexcept { return keytrackToggle; }
+    juce::ToggleButton& phaseLockButton() noexcept { return phaseLockToggle; }
+    // The last refusal, shown in place of the hint until the next accepted edit.
+    const juce::String& refusal() const noexcept { return curveRefusal; }
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+
+  private:
+    // Everything placed or drawn on the tab, in its own coordinates.
+    struct Layout
+    {
+        juce::Rectangle<int> title, hint;
+        juce::Rectangle<int> curveChoice, nodeChoice, keytrack, phaseLock;
+        juce::Rectangle<int> view;
+        std::array<juce::Rectangle<int>, 3> knobs;
+    };
+    Layout layoutFor(int width, int height) const;
+
+    void nodeSelected(int node);
+    void nodeMoved(int node, float time, float value);
+    void knobChanged(int knob);
+    void showRefusal(const juce::String& error);
+
+    EditSession& session;
+    CurveView curveView;
+    juce::ComboBox curveChoice;
+    juce::ComboBox nodeChoice;
+    std::array<std::unique_ptr<ValueKnob>, 3> nodeKnobs; // Time, Value, Tension
+    juce::ToggleButton keytrackToggle{"Keytrack node"};
+    juce::ToggleButton phaseLockToggle{"Phase lock"};
+    juce::String curveRefusal;
+    bool updating = false;
+    bool pendingEdit = false;
+};
+
+} // namespace gravlox
