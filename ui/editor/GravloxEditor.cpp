@@ -83,6 +83,12 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
     for (auto* page : std::initializer_list<juce::Component*>{&make, &sculpt, &sequence, &exporter})
         addChildComponent(page);
     addAndMakeVisible(pads);
+    // A click on a control that takes no focus (a knob) moves the focus to the nearest part that
+    // does; without this a part would keep it on the button clicked before. Keys still reach
+    // the editor, which holds every part.
+    for (auto* part :
+         std::initializer_list<juce::Component*>{&editorHeader, &make, &sculpt, &sequence, &exporter, &pads})
+        part->setWantsKeyboardFocus(true);
     // After the children are in: setting the look and feel tells every child (a slider's value
     // box takes its colours then); children added later would keep the default ones.
     setLookAndFeel(&lookAndFeel);
