@@ -118,7 +118,8 @@ TEST(StandaloneSettings, TheStatusEndsWhenAnotherSoundIsChosen)
     ASSERT_TRUE(processor.soundStatus().settingsUnreadable);
 
     juce::String error;
-    ASSERT_TRUE(processor.enqueuePatchState(processor.snapshotForExport(), &error, false, true, std::nullopt))
+    ASSERT_TRUE(processor.enqueuePatchState(processor.snapshotForExport(), &error,
+                                            {.recover = false, .notifyHost = true, .expectedRevision = std::nullopt}))
         << error;
     EXPECT_FALSE(processor.soundStatus().settingsUnreadable);
     EXPECT_TRUE(processor.soundStatus().message.empty());
