@@ -21,13 +21,20 @@ ostrel::TransportSnapshot transportFromHost(const juce::Optional<juce::AudioPlay
         transport.loopStartPpq = loop->ppqStart;
         transport.loopEndPpq = loop->ppqEnd;
     }
+    // Notes take their noise from their place on this timeline; before its start (pre-roll) too.
     const auto time = position->getTimeInSamples();
-    if (time.hasValue() && *time > 0)
+    if (time.hasValue())
         transport.timeInSamples = *time;
 
     if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite(*ppq))
     {
         transport.ppqPosition = *ppq;
+        if (!time.hasValue() && transport.bpm > 0.0)
+        {
+            const double derived = std::round(*ppq * 60.0 / transport.bpm * sampleRate);
+            if (std::abs(derived) < 9.0e18)
+                transport.timeInSamples = static_cast<std::int64_t>(derived);
+        }
         return transport;
     }
     if (time.hasValue() && sampleRate > 0.0)

@@ -116,6 +116,8 @@ void Engine::reset() noexcept
     knockResonator.reset();
     presenceFilter.reset(0.0f);
 
+    ownClock = 0;
+    blockPosition = 0;
     inputAbove = false;
     stealCounter = 0;
     omniBend = 0.0f;

@@ -162,6 +162,9 @@ class Engine
     std::uint32_t collectBlockEvents(std::span<const Event> incoming, const TransportSnapshot& transport,
                                      std::uint32_t frames) noexcept;
     bool canSkipBlock(std::uint32_t eventCount, const AudioBlock& input, std::uint32_t frames) const noexcept;
+    bool tapeHissAudible() const noexcept;
+    static bool inputSilentAt(const AudioBlock& input, std::uint32_t i) noexcept;
+    void skipSample(const OutputBuses& buses, std::uint32_t i) noexcept;
     void dispatch(const Event& event) noexcept;
     void startRamp(std::uint32_t index, float target) noexcept;
     bool advanceRamps() noexcept;
@@ -227,6 +230,12 @@ class Engine
     // The input has carried a non-zero sample since the engine was prepared. Until then a connected
     // input is not a sidechain: some formats connect the port whether or not anything is routed to it.
     bool inputCarriedSignal = false;
+
+    // Where the block being rendered starts: on the host's timeline while its transport plays,
+    // else on the engine's own clock, which counts every sample since the last reset. A note's
+    // noise is seeded from its position on it, whatever blocks the host cuts its audio into.
+    std::uint64_t ownClock = 0;
+    std::uint64_t blockPosition = 0;
 
     std::uint32_t activeSmoothers = 0;
     std::uint32_t silentSamples = 0;

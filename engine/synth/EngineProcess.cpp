@@ -55,6 +55,10 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
     if (frames == 0 || buses.main.left == nullptr || buses.main.right == nullptr)
         return;
 
+    // The timeline wraps like the clock: only differences between positions matter.
+    blockPosition = transport.playing ? static_cast<std::uint64_t>(transport.timeInSamples) : ownClock;
+    ownClock += frames;
+
     const std::uint32_t eventCount = collectBlockEvents(incoming, transport, frames);
     if (configurationDirty)
         updateProcessingConfiguration();
@@ -76,12 +80,15 @@ void Engine::renderFrames(const OutputBuses& buses, std::uint32_t frames, std::u
     // output stage follow in runs of samples that share their settings and voices.
     run.count = 0;
     std::uint32_t nextEvent = 0;
+    const bool hissAudible = tapeHissAudible();
     for (std::uint32_t i = 0; i < frames; ++i)
     {
+        bool eventHere = false;
         while (nextEvent < eventCount && events[nextEvent].sampleOffset == i)
         {
             finishRun(buses);
             dispatch(events[nextEvent++]);
+            eventHere = true;
         }
 
         const bool rampRan = advanceRamps();
@@ -89,6 +96,19 @@ void Engine::renderFrames(const OutputBuses& buses, std::uint32_t frames, std::u
         {
             finishRun(buses);
             updateProcessingConfiguration();
+        }
+
+        // The engine goes idle on the sample its silence reaches the idle length, and wakes on the
+        // sample something happens: where the host's blocks fall changes nothing.
+        if (!eventHere && !rampRan && !hissAudible && !inputAbove && inputSilentAt(input, i))
+        {
+            if (run.count > 0 && silentSamples >= kIdleAfterSilentSamples - run.count)
+                finishRun(buses);
+            if (run.count == 0 && silentSamples >= kIdleAfterSilentSamples)
+            {
+                skipSample(buses, i);
+                continue;
+            }
         }
 
         if (readInput(input, i))
@@ -245,28 +265,44 @@ std::uint32_t Engine::collectBlockEvents(std::span<const Event> incoming, const 
     return count;
 }
 
+// The whole block at once: what skipping each of its samples in turn would do.
 bool Engine::canSkipBlock(std::uint32_t eventCount, const AudioBlock& input,
                           std::uint32_t frames) const noexcept
 {
     if (eventCount != 0 || activeSmoothers != 0 || silentSamples < kIdleAfterSilentSamples || inputAbove ||
-        handingOver())
+        handingOver() || tapeHissAudible())
         return false;
-    // Hiss is audible even in silence.
-    if (currentParameters[parameterIndex(ParameterId::TapeHiss)] > 0.0f &&
-        currentParameters[parameterIndex(ParameterId::TapeAmount)] > 0.0f)
-        return false;
-    if (input.inputLeft != nullptr)
-    {
-        const std::uint32_t n = std::min(input.frames, frames);
-        for (std::uint32_t i = 0; i < n; ++i)
-        {
-            if (input.inputLeft[i] != 0.0f) // NaN counts as different
-                return false;
-            if (input.inputRight != nullptr && input.inputRight[i] != 0.0f)
-                return false;
-        }
-    }
+    for (std::uint32_t i = 0; i < std::min(input.frames, frames); ++i)
+        if (!inputSilentAt(input, i))
+            return false;
     return true;
+}
+
+// Hiss is audible even in silence.
+bool Engine::tapeHissAudible() const noexcept
+{
+    return currentParameters[parameterIndex(ParameterId::TapeHiss)] > 0.0f &&
+           currentParameters[parameterIndex(ParameterId::TapeAmount)] > 0.0f;
+}
+
+bool Engine::inputSilentAt(const AudioBlock& input, std::uint32_t i) noexcept
+{
+    if (i >= input.frames || input.inputLeft == nullptr)
+        return true;
+    // NaN counts as sound.
+    return input.inputLeft[i] == 0.0f && (input.inputRight == nullptr || input.inputRight[i] == 0.0f);
+}
+
+// An idle sample: zeros out, and no state moves (as in writeSilence).
+void Engine::skipSample(const OutputBuses& buses, std::uint32_t i) noexcept
+{
+    buses.main.left[i] = 0.0f;
+    buses.main.right[i] = 0.0f;
+    writeSample(buses.cleanSub, i, 0.0f);
+    writeSample(buses.character, i, 0.0f);
+    writeSample(buses.transient, i, 0.0f);
+    lastInputSample = 0.0f;
+    inputPresent = false;
 }
 
 void Engine::dispatch(const Event& event) noexcept

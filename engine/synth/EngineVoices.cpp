@@ -88,11 +88,11 @@ void Engine::trigger(const Event& event) noexcept
     voice.phase = mapping::startPhase(currentParameters[parameterIndex(ParameterId::SynthPhase)]);
     voice.impulse = voice.accentGain;
 
-    // The same note at the same place in a block always gets the same noise.
+    // The same note at the same sample of the timeline (or of the engine's clock) always gets the
+    // same noise, however the host's blocks fall.
     const auto notePart = static_cast<std::uint64_t>(static_cast<std::int64_t>(event.note) + 128);
-    const std::uint32_t offsetPart = event.sampleOffset + 1u;
-    std::uint64_t seed =
-        (notePart ^ patch.randomSeed) ^ (static_cast<std::uint64_t>(offsetPart) * kNoteSeedMultiplier);
+    const std::uint64_t positionPart = blockPosition + event.sampleOffset + 1u;
+    std::uint64_t seed = (notePart ^ patch.randomSeed) ^ (positionPart * kNoteSeedMultiplier);
     voice.noiseState = seed == 0 ? kZeroSeedReplacement : seed;
 
     // The pitch starts 18 semitones above the resting note and glides down (pitch bend excluded).

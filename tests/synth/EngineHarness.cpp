@@ -79,7 +79,6 @@ Rendered EngineHarness::render(std::uint32_t frames, const std::vector<Event>& e
         channel->assign(frames, 0.0f);
 
     std::vector<Event> blockEvents;
-    TransportSnapshot blockTransport = transport;
     for (std::uint32_t start = 0; start < frames; start += block)
     {
         const std::uint32_t n = std::min(block, frames - start);
@@ -105,10 +104,12 @@ Rendered EngineHarness::render(std::uint32_t frames, const std::vector<Event>& e
             input.inputRight = inputRight != nullptr ? inputRight->data() + start : nullptr;
             input.frames = n;
         }
+        // As hosts do: the position from the sample count, not added up block by block.
+        TransportSnapshot blockTransport = transport;
+        if (transport.bpm > 0.0)
+            blockTransport.ppqPosition += static_cast<double>(start) / rate * transport.bpm / 60.0;
+        blockTransport.timeInSamples += start;
         engineInstance->process(buses, blockEvents, blockTransport, input);
-        if (blockTransport.bpm > 0.0)
-            blockTransport.ppqPosition += static_cast<double>(n) / rate * blockTransport.bpm / 60.0;
-        blockTransport.timeInSamples += n;
     }
     return out;
 }
