@@ -186,7 +186,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     void renderMuted(juce::AudioBuffer<float>& buffer) noexcept;
     void takeOverPatch() noexcept;
     void takeOverEdit() noexcept;
-    void takeOverParameters() noexcept;
+    void takeOverParameters(std::uint32_t frames) noexcept;
     void collectBlockEvents(const juce::MidiBuffer& midi, std::uint32_t frames) noexcept;
     bool appendBlockEvent(const ostrel::Event& event) noexcept;
     ostrel::TransportSnapshot blockTransport(std::uint32_t frames) noexcept;

@@ -106,7 +106,7 @@ void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     takeOverPatch();
     takeOverEdit();
-    takeOverParameters();
+    takeOverParameters(frames);
     collectBlockEvents(midi, frames);
     const ostrel::TransportSnapshot transport = blockTransport(frames);
     publishPlayhead(transport, frames);
@@ -179,8 +179,9 @@ void GravloxProcessor::takeOverEdit() noexcept
 }
 
 // Only values of the patch the engine holds are applied, and only when they changed: an
-// older generation belongs to a superseded patch, a newer one waits for its patch.
-void GravloxProcessor::takeOverParameters() noexcept
+// older generation belongs to a superseded patch, a newer one waits for its patch. The next value
+// can come with the next block: each one ramps over this block, so automation sounds as a line.
+void GravloxProcessor::takeOverParameters(std::uint32_t frames) noexcept
 {
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
     {
@@ -188,7 +189,7 @@ void GravloxProcessor::takeOverParameters() noexcept
         const auto value = gravlox::ParameterValue::fromBits(word);
         if (value.generation != appliedGeneration || word == appliedParameterValues[i].loadBits())
             continue;
-        engine.setParameter(static_cast<ostrel::ParameterId>(i), value.value, 0);
+        engine.setParameter(static_cast<ostrel::ParameterId>(i), value.value, 0, frames);
         appliedParameterValues[i].store(value);
     }
 }

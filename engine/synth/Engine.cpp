@@ -93,6 +93,8 @@ void Engine::reset() noexcept
     currentParameters = patch.parameters;
     smoothingStep.fill(0.0f);
     smoothingRemaining.fill(0);
+    rampingParameters = 0;
+    outputGain.stop();
     pendingCount = 0;
     activeSmoothers = 0;
     silentSamples = 0;
@@ -137,36 +139,67 @@ void Engine::refreshDerivedSettings() noexcept
         deriveVoiceSettings(currentParameters, sampleRate, patch.pitchCurve, patch.amplitudeCurve);
     chainSettings = deriveChainSettings(currentParameters);
     followPathCrossfades();
+    refreshKnock();
+}
+
+void Engine::refreshKnock() noexcept
+{
     knockResonator.set(knockFrequencyHz(value(currentParameters, ParameterId::SynthTune), omniBend), 1.2f);
 }
 
 void Engine::updateProcessingConfiguration() noexcept
 {
-    const auto& p = currentParameters;
-    using P = ParameterId;
-    compressor.configure(
-        configuredCompressorMode(), mapping::thresholdDb(value(p, P::DynamicsAmount)),
-        mapping::ratio(value(p, P::DynamicsRatio)), mapping::attackMs(value(p, P::DynamicsAttack)),
-        mapping::releaseMs(value(p, P::DynamicsRelease)), mapping::kneeDb(value(p, P::DynamicsKnee)),
-        mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
-        mapping::makeupDb(value(p, P::DynamicsMakeup)));
-    if (compressorCrossfade.running)
-        outgoingCompressor.configure(
-            outgoingCompressor.mode, compressor.thresholdDb, mapping::ratio(value(p, P::DynamicsRatio)),
-            mapping::attackMs(value(p, P::DynamicsAttack)), mapping::releaseMs(value(p, P::DynamicsRelease)),
-            compressor.kneeDb, mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
-            mapping::makeupDb(value(p, P::DynamicsMakeup)));
-    tape.configure(mapping::tapeDrive(value(p, P::TapeDrive)), mapping::tapeBias(value(p, P::TapeBias)),
-                   value(p, P::TapeSpeed), value(p, P::TapeHeadBump), value(p, P::TapeAge),
-                   value(p, P::TapeWow), value(p, P::TapeFlutter), value(p, P::TapeHiss));
-    presenceFilter.setLowpass(sampleRate, mapping::presenceCutoffHz(value(p, P::TonePresence)));
-    mainLimiter.configure(mapping::limiterEnabled(value(p, P::OutputLimiter)),
-                          mapping::ceilingDb(value(p, P::OutputCeiling)), kLimiterReleaseMs, true);
-    refreshDerivedSettings();
+    updateSettings(settings_group::kAll);
     configurationDirty = false;
 }
 
-void Engine::setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset) noexcept
+void Engine::updateSettings(std::uint32_t groups) noexcept
+{
+    using namespace settings_group;
+    const auto& p = currentParameters;
+    using P = ParameterId;
+    // A running path crossfade overwrites derived settings with its progress: they are derived
+    // afresh before it writes them again.
+    if (modeCrossfade.running)
+        groups |= kVoice;
+    if (compressorCrossfade.running)
+        groups |= kChain;
+    if ((groups & kCompressor) != 0)
+    {
+        compressor.configure(
+            configuredCompressorMode(), mapping::thresholdDb(value(p, P::DynamicsAmount)),
+            mapping::ratio(value(p, P::DynamicsRatio)), mapping::attackMs(value(p, P::DynamicsAttack)),
+            mapping::releaseMs(value(p, P::DynamicsRelease)), mapping::kneeDb(value(p, P::DynamicsKnee)),
+            mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
+            mapping::makeupDb(value(p, P::DynamicsMakeup)));
+        if (compressorCrossfade.running)
+            outgoingCompressor.configure(
+                outgoingCompressor.mode, compressor.thresholdDb, mapping::ratio(value(p, P::DynamicsRatio)),
+                mapping::attackMs(value(p, P::DynamicsAttack)), mapping::releaseMs(value(p, P::DynamicsRelease)),
+                compressor.kneeDb, mapping::sidechainHighpassHz(value(p, P::DynamicsSidechainHp)),
+                mapping::makeupDb(value(p, P::DynamicsMakeup)));
+    }
+    if ((groups & kTape) != 0)
+        tape.configure(mapping::tapeDrive(value(p, P::TapeDrive)), mapping::tapeBias(value(p, P::TapeBias)),
+                       value(p, P::TapeSpeed), value(p, P::TapeHeadBump), value(p, P::TapeAge),
+                       value(p, P::TapeWow), value(p, P::TapeFlutter), value(p, P::TapeHiss));
+    if ((groups & kPresence) != 0)
+        presenceFilter.setLowpass(sampleRate, mapping::presenceCutoffHz(value(p, P::TonePresence)));
+    if ((groups & kLimiter) != 0)
+        mainLimiter.configure(mapping::limiterEnabled(value(p, P::OutputLimiter)),
+                              mapping::ceilingDb(value(p, P::OutputCeiling)), kLimiterReleaseMs, true);
+    if ((groups & kVoice) != 0)
+        voiceSettings =
+            deriveVoiceSettings(currentParameters, sampleRate, patch.pitchCurve, patch.amplitudeCurve);
+    if ((groups & kChain) != 0)
+        chainSettings = deriveChainSettings(currentParameters);
+    followPathCrossfades();
+    if ((groups & kKnock) != 0)
+        refreshKnock();
+}
+
+void Engine::setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset,
+                          std::uint32_t rampSamples) noexcept
 {
     const std::size_t index = parameterIndex(id);
     // A NaN would poison every stage that reads the parameter: keep the old value.
@@ -185,12 +218,13 @@ void Engine::setParameter(ParameterId id, float normalized, std::uint32_t sample
         event.channel = 0;
         event.value = v;
         event.accent = 0.0f;
+        event.rampSamples = rampSamples;
     }
     else
     {
         currentParameters[index] = v;
+        configurationDirty = true;
     }
-    configurationDirty = true;
 }
 
 bool Engine::setState(const PatchState& state, std::string* error)

@@ -34,6 +34,10 @@ inline constexpr std::uint32_t kMaxRunLength =
     64; // base-rate samples the chain and output stage take at once
 // Samples a state change crossfades over at most (12 ms up to 341 kHz, shorter above).
 inline constexpr std::uint32_t kHandOverCapacity = 4096;
+// While a host's long ramps run, the settings that depend on them are worked out on every sample
+// of the engine's own clock that is a multiple of this, on a ramp's first and on its last sample.
+// Standard 2 ms ramps (the pattern's locks, changes inside a block) are followed on every sample.
+inline constexpr std::uint32_t kControlInterval = 32;
 
 struct PrepareSpec
 {
@@ -89,8 +93,11 @@ class Engine
     void reset() noexcept;
     void updateProcessingConfiguration() noexcept;
 
-    // Queues a change for the next process call (ramped over 2 ms from its offset).
-    void setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset) noexcept;
+    // Queues a change for the next process call, ramped from its offset over 2 ms or over
+    // `rampSamples` when that is longer. A host sends a value once per block: ramped over the
+    // block, its automation reaches the sound as a line, not as a staircase at the block rate.
+    void setParameter(ParameterId id, float normalized, std::uint32_t sampleOffset,
+                      std::uint32_t rampSamples = 0) noexcept;
 
     // Replace the patch; both end sounding notes. While something sounds, the old sound fades out
     // and the new one in over 12 ms; applied in silence they change nothing else.
@@ -166,8 +173,18 @@ class Engine
     static bool inputSilentAt(const AudioBlock& input, std::uint32_t i) noexcept;
     void skipSample(const OutputBuses& buses, std::uint32_t i) noexcept;
     void dispatch(const Event& event) noexcept;
-    void startRamp(std::uint32_t index, float target) noexcept;
-    bool advanceRamps() noexcept;
+    void startRamp(std::uint32_t index, float target, std::uint32_t rampSamples) noexcept;
+    struct RampStep
+    {
+        bool ran = false;       // some ramp ran
+        bool perSample = false; // a standard ramp moved: the settings follow on this sample
+        bool ended = false;     // a ramp reached its target
+    };
+    // One sample of every running ramp.
+    RampStep advanceRamps() noexcept;
+    // Brings the settings of the groups (settings_group bits) to the current parameters.
+    void updateSettings(std::uint32_t groups) noexcept;
+    void refreshKnock() noexcept;
     // Reads sample i of the input; true when its envelope just crossed the trigger threshold.
     bool readInput(const AudioBlock& input, std::uint32_t i) noexcept;
     void triggerFromInput(std::uint32_t i) noexcept;
@@ -193,6 +210,8 @@ class Engine
     std::array<float, kParameterCount> currentParameters{};
     std::array<float, kParameterCount> smoothingStep{};
     std::array<std::uint32_t, kParameterCount> smoothingRemaining{};
+    std::array<bool, kParameterCount> smoothingPerSample{}; // a standard ramp, followed every sample
+    std::uint64_t rampingParameters = 0;                     // bit p: parameter p ramps
     std::array<Voice, kVoiceCount> voices{};
     std::array<Event, kMaxEventsPerBlock> events{};
     std::array<Event, kMaxEventsPerBlock> pendingParameters{};
@@ -237,7 +256,13 @@ class Engine
     std::uint64_t ownClock = 0;
     std::uint64_t blockPosition = 0;
 
+    std::uint64_t blockClock = 0; // the own clock at the block's first sample
+
     std::uint32_t activeSmoothers = 0;
+    // Settings groups that ramping parameters have moved since they were last worked out; a ramp
+    // that starts has them worked out on its first sample.
+    std::uint32_t rampedGroups = 0;
+    bool rampStarted = false;
     std::uint32_t silentSamples = 0;
     std::uint64_t stealCounter = 0;
     bool configurationDirty = true;
@@ -295,6 +320,8 @@ class Engine
     // Parameter-dependent quantities, refreshed whenever the current parameters change.
     VoiceSettings voiceSettings;
     ChainSettings chainSettings;
+    // The output gain applied while a host's ramp moves it: linear between control-rate updates.
+    GainGlide outputGain;
 };
 
 } // namespace ostrel

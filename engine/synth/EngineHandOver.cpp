@@ -57,7 +57,9 @@ void Engine::captureOutgoingSound() noexcept
     buses.cleanSub = {next.cleanSub.data(), next.cleanSub.data(), n};
     buses.character = {next.character.data(), next.character.data(), n};
     buses.transient = {next.transient.data(), next.transient.data(), n};
-    // No new events and no input: the notes, ramps and tails under way play on.
+    // No new events and no input: the notes, ramps and tails under way play on, from where the
+    // engine's clock stands.
+    blockClock = ownClock;
     renderFrames(buses, n, 0, AudioBlock{});
     if (handingOver())
         mixHandOver(buses, n);

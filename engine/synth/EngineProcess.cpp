@@ -7,6 +7,7 @@
 #include "dsp/FastMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,18 @@ void zeroBus(const StereoBus& bus, std::uint32_t frames) noexcept
         std::fill_n(bus.right, n, 0.0f);
 }
 
+constexpr auto kSettingsGroups = [] {
+    std::array<std::uint32_t, kParameterCount> groups{};
+    for (std::size_t p = 0; p < kParameterCount; ++p)
+        groups[p] = settingsGroupsOf(static_cast<ParameterId>(p));
+    return groups;
+}();
+
+bool switchesPath(std::uint32_t index) noexcept
+{
+    return index == parameterIndex(ParameterId::SynthMode) || index == parameterIndex(ParameterId::DynamicsMode);
+}
+
 bool isLoud(float x) noexcept
 {
     return !(std::fabs(x) < kSilenceThreshold); // NaN counts as loud
@@ -57,6 +70,7 @@ void Engine::process(const OutputBuses& buses, std::span<const Event> incoming,
 
     // The timeline wraps like the clock: only differences between positions matter.
     blockPosition = transport.playing ? static_cast<std::uint64_t>(transport.timeInSamples) : ownClock;
+    blockClock = ownClock;
     ownClock += frames;
 
     const std::uint32_t eventCount = collectBlockEvents(incoming, transport, frames);
@@ -91,20 +105,49 @@ void Engine::renderFrames(const OutputBuses& buses, std::uint32_t frames, std::u
             eventHere = true;
         }
 
-        const bool rampRan = advanceRamps();
-        if (rampRan || configurationDirty)
+        const RampStep ramps = advanceRamps();
+        const bool rampRan = ramps.ran;
+        const std::uint64_t controlPhase = (blockClock + i) % kControlInterval;
+        if (configurationDirty)
         {
             finishRun(buses);
             updateProcessingConfiguration();
+            rampedGroups = 0;
+            rampStarted = false;
+            outputGain.stop();
+        }
+        else if (rampRan && (ramps.perSample || ramps.ended || rampStarted || controlPhase == 0))
+        {
+            finishRun(buses);
+            const float appliedGain = outputGain.active() ? outputGain.current() : chainSettings.outputGain;
+            updateSettings(rampedGroups);
+            rampedGroups = 0;
+            rampStarted = false;
+            // Between control-rate updates the output gain moves sample by sample, to the value its
+            // ramp reaches on the last sample before the next update; a standard ramp's settings
+            // follow every sample anyway.
+            const std::size_t level = parameterIndex(ParameterId::OutputLevel);
+            if (ramps.perSample || smoothingRemaining[level] == 0 || smoothingPerSample[level])
+            {
+                outputGain.stop();
+            }
+            else
+            {
+                const auto samples = std::min(static_cast<std::uint32_t>(kControlInterval - controlPhase),
+                                              smoothingRemaining[level] + 1);
+                const float reached =
+                    currentParameters[level] + smoothingStep[level] * static_cast<float>(samples - 1);
+                outputGain.start(appliedGain, dbToGain(mapping::outputLevelDb(reached)), samples);
+            }
         }
 
         // The engine goes idle on the sample its silence reaches the idle length, and wakes on the
         // sample something happens: where the host's blocks fall changes nothing.
-        if (!eventHere && !rampRan && !hissAudible && !inputAbove && inputSilentAt(input, i))
+        if (silentSamples >= kIdleAfterSilentSamples - run.count && !eventHere && !rampRan && !hissAudible &&
+            !inputAbove && inputSilentAt(input, i))
         {
-            if (run.count > 0 && silentSamples >= kIdleAfterSilentSamples - run.count)
-                finishRun(buses);
-            if (run.count == 0 && silentSamples >= kIdleAfterSilentSamples)
+            finishRun(buses);
+            if (silentSamples >= kIdleAfterSilentSamples)
             {
                 skipSample(buses, i);
                 continue;
@@ -177,8 +220,16 @@ void Engine::finishRun(const OutputBuses& buses) noexcept
     for (std::uint32_t r = 0; r < count; ++r)
         main[r] = fastTanh(main[r] * s.clipDrive) / s.clipNormalizer;
 
-    for (std::uint32_t r = 0; r < count; ++r)
-        main[r] = s.outputGain * main[r];
+    if (outputGain.active())
+    {
+        for (std::uint32_t r = 0; r < count; ++r)
+            main[r] = outputGain.next() * main[r];
+    }
+    else
+    {
+        for (std::uint32_t r = 0; r < count; ++r)
+            main[r] = s.outputGain * main[r];
+    }
     mainLimiter.processBlock(main.data(), main.data(), count);
     // Stem limiters are disabled: pure delays matching the main limiter's lookahead.
     std::array<float, kMaxRunLength> subStem;
@@ -327,7 +378,7 @@ void Engine::dispatch(const Event& event) noexcept
         else
         {
             omniBend = bend;
-            refreshDerivedSettings(); // the knock follows the omni bend
+            refreshKnock(); // the knock follows the omni bend
         }
         break;
     }
@@ -343,7 +394,7 @@ void Engine::dispatch(const Event& event) noexcept
         break;
     case EventKind::Parameter:
         if (event.parameter < kParameterCount && !std::isnan(event.value))
-            startRamp(event.parameter, clampNormalized(event.value));
+            startRamp(event.parameter, clampNormalized(event.value), event.rampSamples);
         break;
     case EventKind::PatternRelease:
         releaseHeldPatternNotes(~std::uint64_t{0});
@@ -351,36 +402,44 @@ void Engine::dispatch(const Event& event) noexcept
     }
 }
 
-void Engine::startRamp(std::uint32_t index, float target) noexcept
+void Engine::startRamp(std::uint32_t index, float target, std::uint32_t rampSamples) noexcept
 {
     patch.parameters[index] = target;
     if (smoothingRemaining[index] == 0)
         ++activeSmoothers;
-    auto steps = static_cast<std::uint32_t>(sampleRate * kRampSeconds);
-    if (steps == 0)
-        steps = 1;
+    auto steps = std::max(static_cast<std::uint32_t>(sampleRate * kRampSeconds), 1u);
+    // A path crossfade moves its gains along its ramp on every sample, however long the ramp.
+    smoothingPerSample[index] = rampSamples == 0 || switchesPath(index);
+    steps = std::max(steps, rampSamples);
+    rampingParameters |= std::uint64_t{1} << index;
     smoothingRemaining[index] = steps;
     smoothingStep[index] = (target - currentParameters[index]) / static_cast<float>(steps);
-    configurationDirty = true;
+    rampStarted = true;
+    // Last: a path crossfade takes its length from the ramp just set.
     beginPathCrossfade(index, target);
 }
 
-bool Engine::advanceRamps() noexcept
+Engine::RampStep Engine::advanceRamps() noexcept
 {
+    RampStep step;
     if (activeSmoothers == 0)
-        return false;
-    for (std::size_t p = 0; p < kParameterCount; ++p)
+        return step;
+    step.ran = true;
+    for (std::uint64_t ramping = rampingParameters; ramping != 0; ramping &= ramping - 1)
     {
-        if (smoothingRemaining[p] == 0)
-            continue;
+        const auto p = static_cast<std::size_t>(std::countr_zero(ramping));
         currentParameters[p] += smoothingStep[p];
+        rampedGroups |= kSettingsGroups[p];
+        step.perSample = step.perSample || smoothingPerSample[p];
         if (--smoothingRemaining[p] == 0)
         {
             currentParameters[p] = patch.parameters[p];
             --activeSmoothers;
+            rampingParameters &= ~(std::uint64_t{1} << p);
+            step.ended = true;
         }
     }
-    return true;
+    return step;
 }
 
 bool Engine::readInput(const AudioBlock& input, std::uint32_t i) noexcept

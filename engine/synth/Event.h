@@ -29,6 +29,7 @@ struct Event
     float value = 0.0f;             // velocity, semitones, pressure, normalised value, or 1 for Slide
     float accent = 0.0f;            // > 0.5 is accented (NoteOn only)
     std::int16_t patternStep = -1;  // NoteOn and Slide from the pattern: the step that plays it, else -1
+    std::uint32_t rampSamples = 0;  // Parameter: ramp length when longer than the standard 2 ms
 };
 
 inline constexpr std::uint32_t kMaxEventsPerBlock = 512;
