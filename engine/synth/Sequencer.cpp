@@ -384,20 +384,54 @@ int patternStepAt(const PatternState& pattern, double position) noexcept
     return static_cast<int>(stepIndexOf(stepNumber, lengthOf(pattern)));
 }
 
+double Sequencer::steadyPosition(const TransportSnapshot& transport, double beatsPerSample,
+                                 std::uint32_t frames) noexcept
+{
+    // Half the coarsest rounding a host is known to apply, with room for the last bits.
+    constexpr double kRounding = 0.55 / 1920.0;
+    const double reported = transport.ppqPosition;
+    const double elapsed = samplesSinceAnchor * beatsPerSample;
+    if (anchored && transport.bpm == anchorBpm)
+    {
+        const double low = std::max(anchorLow, reported - kRounding - elapsed);
+        const double high = std::min(anchorHigh, reported + kRounding - elapsed);
+        if (low <= high)
+        {
+            anchorLow = low;
+            anchorHigh = high;
+            samplesSinceAnchor += frames;
+            return 0.5 * (low + high) + elapsed;
+        }
+    }
+    anchored = true;
+    anchorBpm = transport.bpm;
+    samplesSinceAnchor = frames;
+    // A tempo that has held since the timeline's start puts the position at its sample time exactly.
+    const double fromTime = static_cast<double>(transport.timeInSamples) * beatsPerSample;
+    if (transport.timeInSamples != 0 && std::abs(fromTime - reported) <= kRounding)
+    {
+        anchorLow = anchorHigh = fromTime;
+        return fromTime;
+    }
+    anchorLow = reported - kRounding;
+    anchorHigh = reported + kRounding;
+    return reported;
+}
+
 std::uint32_t Sequencer::collectEvents(const PatternState& pattern, const TransportSnapshot& transport,
                                        std::uint32_t frames,
                                        std::span<Event, kMaxEventsPerBlock> out) noexcept
 {
     abandoned = 0;
     const double beatsPerSample = transport.bpm / (sampleRate * 60.0);
-    const double position = transport.ppqPosition;
     if (!pattern.enabled || frames == 0 || !transport.playing || !(transport.bpm > 0.0) ||
-        !std::isfinite(beatsPerSample) || !std::isfinite(position))
+        !std::isfinite(beatsPerSample) || !std::isfinite(transport.ppqPosition))
     {
         pause();
         return 0;
     }
 
+    const double position = steadyPosition(transport, beatsPerSample, frames);
     const auto lookAhead = static_cast<double>(transport.lookAheadSamples);
     const auto blockFrames = static_cast<double>(frames);
     const ActiveLoop loop = activeLoop(transport);

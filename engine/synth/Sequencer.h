@@ -49,6 +49,7 @@ class Sequencer
         following = false;
         notesAheadCount = 0;
         stepAtEnd = -1;
+        anchored = false;
     }
 
     // After collectEvents or pause: the step sounding at the end of the block (patternStepAt of
@@ -80,8 +81,22 @@ class Sequencer
         bool operator==(const Timing&) const = default;
     };
 
+    // Some hosts give the musical position rounded (to 1/1920 beat, 12.5 samples at 120 bpm), so
+    // a pattern placed from each block's value would jitter. While the tempo holds and the reported
+    // positions agree with one steady timeline to within that rounding, the position is worked out
+    // from the samples played since the timeline was found; a jump or a tempo change finds it anew.
+    double steadyPosition(const TransportSnapshot& transport, double beatsPerSample,
+                          std::uint32_t frames) noexcept;
+
   private:
     static constexpr std::uint64_t kAllSteps = ~std::uint64_t{0};
+
+    // The steady timeline: the musical position at its first sample lies in [anchorLow, anchorHigh].
+    bool anchored = false;
+    double anchorBpm = 0.0;
+    double anchorLow = 0.0;
+    double anchorHigh = 0.0;
+    double samplesSinceAnchor = 0.0;
 
     double sampleRate = 48000.0;
     std::uint64_t seed = kFallbackSeed;

@@ -88,6 +88,7 @@ struct HostBlock
     bool looping = false;
     double loopStart = 0.0;
     double loopEnd = 0.0;
+    std::int64_t time = 0; // sample time, 0 when the host gives none
 };
 
 // Plays blocks of the given lengths with the transports the host gives them; events at their
@@ -109,6 +110,7 @@ std::vector<PlacedEvent> playBlocks(Sequencer& sequencer, const PatternState& pa
         transport.loopStartPpq = host.loopStart;
         transport.loopEndPpq = host.loopEnd;
         transport.lookAheadSamples = lookAhead;
+        transport.timeInSamples = host.time;
 
         const std::uint32_t count = sequencer.collectEvents(pattern, transport, frames, buffer);
         EXPECT_LE(count, kMaxEventsPerBlock);
@@ -514,6 +516,54 @@ TEST(SequencerBlockSize, GridLineOnABlockBoundaryPlaysOnce)
     for (std::int64_t h = 0; h < 200; ++h)
         expected.push_back(3840 * h);
     EXPECT_EQ(noteOnSamples(events), expected);
+}
+
+// A host that rounds its musical position to 1/1920 beat (12.5 samples at 120 bpm): steps land
+// where the exact position puts them. With a sample time the timeline is exact from the start;
+// without, it settles within a few steps to within a sample (the rounding of a time that falls
+// near half a sample can still go the other way).
+TEST(SequencerBlockSize, RoundedHostPositionsDoNotJitter)
+{
+    PatternState pattern = silentPattern();
+    for (std::size_t i = 0; i < 16; ++i)
+        pattern.steps[i].active = 1;
+    pattern.swing = 0.2f;
+    pattern.steps[3].timing = -0.3f;
+    struct Case
+    {
+        double bpm;
+        std::uint32_t blockSize;
+        bool withTime;
+    };
+    const Case cases[] = {{120.0, 512, true},  {120.0, 1024, false}, {131.0, 1000, true},
+                          {131.0, 256, false}, {97.0, 1024, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.bpm) + " bpm, blocks of " + std::to_string(c.blockSize) +
+                     (c.withTime ? ", with sample time" : ""));
+        std::vector<std::pair<std::uint32_t, HostBlock>> exact;
+        std::vector<std::pair<std::uint32_t, HostBlock>> rounded;
+        const std::int64_t start = 48000 * 3 + 77; // the transport starts off the grid
+        for (std::int64_t at = 0; at < 48000 * 20; at += c.blockSize)
+        {
+            HostBlock host{.ppq = static_cast<double>(start + at) / 48000.0 * c.bpm / 60.0, .bpm = c.bpm};
+            host.time = c.withTime ? start + at : 0;
+            exact.push_back({c.blockSize, host});
+            host.ppq = std::round(host.ppq * 1920.0) / 1920.0;
+            rounded.push_back({c.blockSize, host});
+        }
+        Sequencer steady;
+        steady.prepare(48000.0);
+        Sequencer hostRounded;
+        hostRounded.prepare(48000.0);
+        const auto expected = noteOnSamples(playBlocks(steady, pattern, exact, 0));
+        const auto played = noteOnSamples(playBlocks(hostRounded, pattern, rounded, 0));
+        ASSERT_EQ(played.size(), expected.size());
+        std::int64_t worst = 0;
+        for (std::size_t n = c.withTime ? 0 : 8; n < played.size(); ++n)
+            worst = std::max(worst, std::abs(played[n] - expected[n]));
+        EXPECT_LE(worst, c.withTime ? 0 : 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
