@@ -38,6 +38,9 @@ struct TapeModel
 
     // Clears the state; seed 0 means the default seed.
     void reset(std::uint64_t seed) noexcept;
+    // Magnetization, field, modulation phases and filters as after a reset; the hiss generator runs
+    // on. For a stage taken out of the signal: switched back in, it starts as a fresh tape.
+    void rest() noexcept { clearState(); }
 
     // Clamps and stores the settings and recomputes both filters; never touches state.
     void configure(float newDrive, float newBias, float newSpeed, float newHeadBump, float newAge,

@@ -107,6 +107,7 @@ void Engine::reset() noexcept
     modeCrossfade = {};
     compressorCrossfade = {};
     tape.reset(patch.randomSeed ^ kTapeSeedMask);
+    tapeAtRest = true;
     saturator.reset();
     oversampler.reset();
     subDelay.reset();

@@ -222,6 +222,7 @@ class Engine
     AnalogCompressor compressor;
     AnalogCompressor outgoingCompressor; // the old character while the compressor's crossfades
     TapeModel tape;
+    bool tapeAtRest = true; // taken out of the signal at Tape 0, its state as after a reset
     AdaaSaturator saturator;
     PolyphaseOversampler oversampler;
 

@@ -73,9 +73,20 @@ void Engine::processCharacterRun(const float* in, float* out, std::uint32_t coun
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = u[k] * s.compressionDry + wet[k] * s.compressionWet;
-    tape.processBlock(u.data(), wet.data(), n);
-    for (std::size_t k = 0; k < n; ++k)
-        u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
+    // At Tape 0 the tape cannot be heard: it rests, and starts afresh when the amount rises, under
+    // the fade of the amount's own ramp.
+    if (s.tapeWet > 0.0f)
+    {
+        tapeAtRest = false;
+        tape.processBlock(u.data(), wet.data(), n);
+        for (std::size_t k = 0; k < n; ++k)
+            u[k] = u[k] * s.tapeDry + wet[k] * s.tapeWet;
+    }
+    else if (!tapeAtRest)
+    {
+        tape.rest();
+        tapeAtRest = true;
+    }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = finiteOrZero(fastTanh(5.0f * u[k]) * s.translation * kTranslationShare + u[k]);
     oversampler.decimateBlock(u.data(), count, out);

@@ -82,13 +82,20 @@ TEST(CharacterChain, CompressionAtZeroStillRunsButAddsNothing)
     EXPECT_EQ(Access::chainSettings(a->engine()).compressionDry, 1.0f);
 }
 
-TEST(CharacterChain, TapeAtZeroStillRunsButAddsNothing)
+TEST(CharacterChain, TapeAtZeroRestsAndAddsNothing)
 {
     auto a = chainWith({{ParameterId::TapeAmount, 0.0f}, {ParameterId::TapeDrive, 0.0f}});
     auto b = chainWith(
         {{ParameterId::TapeAmount, 0.0f}, {ParameterId::TapeDrive, 1.0f}, {ParameterId::TapeHiss, 1.0f}});
     EXPECT_EQ(runChain(a->engine(), 4800), runChain(b->engine(), 4800));
-    EXPECT_NE(Access::tape(a->engine()).magnetization, 0.0f);
+    EXPECT_EQ(Access::tape(a->engine()).magnetization, 0.0f) << "the tape did not run";
+
+    // Turned down while a note sounds, it rests as after a reset once the amount reaches 0.
+    auto c = chainWith({{ParameterId::TapeAmount, 0.3f}});
+    c->render(4800, {noteOn(0, 36)});
+    EXPECT_NE(Access::tape(c->engine()).magnetization, 0.0f);
+    c->render(480, {parameterChange(10, ParameterId::TapeAmount, 0.0f)});
+    EXPECT_EQ(Access::tape(c->engine()).magnetization, 0.0f);
 }
 
 TEST(CharacterChain, EqualPowerCrossfades)
