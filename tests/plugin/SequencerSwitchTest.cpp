@@ -26,6 +26,7 @@ constexpr double kBpm = 120.0;
 // A hit at sample 0 is heard after the latency (71 samples); the oversampling filters ring a few
 // samples ahead of it.
 constexpr long kHitOnset = 68;
+constexpr long kClickOnset = 66; // the click alone, without noise
 constexpr float kAudible = 1.0e-3f;
 
 void setSwitch(GravloxProcessor& processor, bool on)
@@ -133,6 +134,8 @@ TEST(SequencerSwitch, OnlyAHostTransportIsPlayedAhead)
         FakePlayHead playHead;
         processor->setPlayHead(&playHead);
         processor->parameter(ParameterId::SynthLength).setValueNotifyingHost(0.0f);
+        // A note's noise depends on its place on the timeline, which differs between the two.
+        processor->parameter(ParameterId::TransientNoise).setValueNotifyingHost(0.0f);
         processor->setLocalTransport(false, static_cast<float>(kBpm));
         processor->prepareToPlay(kRate, 1);
         const auto out = renderFrom(
@@ -153,8 +156,8 @@ TEST(SequencerSwitch, OnlyAHostTransportIsPlayedAhead)
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     const long local = secondHit(std::move(standalone), true);
     const long hosted = secondHit(std::make_unique<GravloxProcessor>(), false);
-    EXPECT_EQ(local, 24000 + kHitOnset);
-    EXPECT_EQ(hosted, 24000 + kHitOnset - 71);
+    EXPECT_EQ(local, 24000 + kClickOnset);
+    EXPECT_EQ(hosted, 24000 + kClickOnset - 71);
 }
 
 } // namespace
