@@ -208,6 +208,27 @@ std::vector<ChangeCase> cases()
          std::nullopt,
          36,
          {{P::SynthMode, 0.0f}}});
+    // From a host, a switch ramps over the host's block: its crossfade takes that whole length.
+    const auto overHostBlock = [](Event e) {
+        e.rampSamples = 512;
+        return e;
+    };
+    list.push_back({"engine Classic to Hybrid, host",
+                    Kind::InsideNote,
+                    {{P::SynthMode, 0.0f}},
+                    {overHostBlock(parameterChange(kHeld, P::SynthMode, 1.0f))},
+                    kHeld,
+                    std::nullopt,
+                    36,
+                    {{P::SynthMode, 1.0f}}});
+    list.push_back({"compressor Punch to Smash, host",
+                    Kind::InsideNote,
+                    {{P::DynamicsMode, 0.0f}},
+                    {overHostBlock(parameterChange(kHeld, P::DynamicsMode, 1.0f))},
+                    kHeld,
+                    std::nullopt,
+                    36,
+                    {{P::DynamicsMode, 1.0f}}});
     return list;
 }
 
