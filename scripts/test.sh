@@ -111,8 +111,11 @@ cmake -S "$root" -B "$builds/asan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRAVLOX
 # reachable; the GIF loader then stops the build as above. A display that cannot exist keeps
 # that step headless.
 DISPLAY=:65535 cmake --build "$builds/asan" -j "$jobs" --target "${asan_targets[@]}"
+# The standalone's damaged-settings test needs the standalone binary, which is not built here.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    run_ctest "$builds/asan" "$logs/asan.log" -E '_NOT_BUILT$|^ui_|^plugin_host_editor_tests$' ||
+    LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp" \
+    run_ctest "$builds/asan" "$logs/asan.log" \
+    -E '_NOT_BUILT$|^ui_|^plugin_host_editor_tests$|^standalone_damaged_settings$' ||
     overall=1
 
 # --- ThreadSanitizer stage -------------------------------------------------------------
