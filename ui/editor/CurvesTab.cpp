@@ -167,7 +167,7 @@ void CurvesTab::commit()
     point.phaseLock = phaseLockToggle.getToggleState();
 
     juce::String error;
-    if (session.submitOwnEdit(edit, error))
+    if (session.submitOwnEdit(edit, "Curve node", error))
     {
         if (curveRefusal.isNotEmpty())
         {

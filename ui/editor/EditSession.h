@@ -21,9 +21,11 @@ class EditSession
     // The status revision the pages were last brought up to date with.
     std::uint64_t syncedRevision = 0;
 
-    // Submits one of the editor's own edits; false with `error` on refusal.
-    bool submitOwnEdit(const ostrel::PatchEdit& edit, juce::String& error)
+    // Submits one of the editor's own edits, named as the user would name it ("Step 7 pitch");
+    // false with `error` on refusal.
+    bool submitOwnEdit(const ostrel::PatchEdit& edit, const juce::String& actionName, juce::String& error)
     {
+        juce::ignoreUnused(actionName);
         const bool upToDate = model.soundStatus().revision == syncedRevision;
         if (!model.submitEdit(edit, &error))
             return false;
@@ -31,6 +33,15 @@ class EditSession
             syncedRevision = model.soundStatus().revision;
         return true;
     }
+
+    // The edits submitted between these two calls belong to one gesture (a knob drag, a paint
+    // stroke) named `actionName`. Gestures do not nest: a second begin ends the first.
+    void beginGesture(const juce::String& actionName) { gestureName = actionName; }
+    void endGesture() { gestureName.clear(); }
+    bool inGesture() const noexcept { return gestureName.isNotEmpty(); }
+
+  private:
+    juce::String gestureName;
 };
 
 } // namespace gravlox

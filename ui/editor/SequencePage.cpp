@@ -261,10 +261,10 @@ int SequencePage::patternLength() const
         model.parameter(ostrel::ParameterId::SequencerLength).getValue());
 }
 
-bool SequencePage::submitPattern(const ostrel::PatchEdit& edit)
+bool SequencePage::submitPattern(const ostrel::PatchEdit& edit, const juce::String& actionName)
 {
     juce::String error;
-    const bool accepted = session.submitOwnEdit(edit, error);
+    const bool accepted = session.submitOwnEdit(edit, actionName, error);
     refresh();
     if (!accepted)
         stepHintLabel.setText(error, juce::dontSendNotification);
@@ -284,7 +284,8 @@ void SequencePage::clickStep(int step, bool toggleAccent)
         s.accent = !s.accent;
     else
         s.active = s.active == 1 ? 0 : 1;
-    submitPattern(edit);
+    const juce::String stepName = "step " + juce::String(selected + 1);
+    submitPattern(edit, toggleAccent ? "Accent " + stepName : "Toggle " + stepName);
 }
 
 void SequencePage::commitSelectedStep()
@@ -297,7 +298,7 @@ void SequencePage::commitSelectedStep()
                              static_cast<float>(stepKnobs[f]->slider.getValue()));
     s.accent = accentToggle.getToggleState();
     s.slide = slideToggle.getToggleState();
-    submitPattern(edit);
+    submitPattern(edit, "Edit step " + juce::String(selected + 1));
 }
 
 void SequencePage::refresh()

@@ -56,7 +56,7 @@ class SequencePage final : public juce::Component
 
   private:
     void playPatternClicked();
-    bool submitPattern(const ostrel::PatchEdit& edit);
+    bool submitPattern(const ostrel::PatchEdit& edit, const juce::String& actionName);
     int patternLength() const;
 
     EditSession& session;
