@@ -5,10 +5,33 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 namespace gravlox::test
 {
+
+// The framework's threads are detached: stopping one waits for its function to return, not for
+// the thread to be gone. LeakSanitizer's check at exit stops every thread, and one still on its
+// way out makes it crash ("Tracer caught signal 11"), so sanitizer runs wait for those first.
+inline void waitForEndingThreads()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < giveUp)
+    {
+        std::error_code error;
+        const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+        if (error || std::distance(tasks, std::filesystem::directory_iterator{}) <= 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+#endif
+}
 
 inline int runJuceTests(int argc, char** argv)
 {
@@ -21,8 +44,13 @@ inline int runJuceTests(int argc, char** argv)
         setenv("DISPLAY", ":65535", 1);
 
     testing::InitGoogleTest(&argc, argv);
-    const juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    waitForEndingThreads();
+    return result;
 }
 
 } // namespace gravlox::test
