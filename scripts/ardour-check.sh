@@ -5,8 +5,8 @@
 # - the LV2's generic controls show the plug-in's values: defaults after loading, the
 #   preset's after loading one from Ardour's menu, the saved ones after reopening the
 #   session; choices are menus (enumerations), Off/On switches toggles;
-# - loading an LV2 preset changes the exported sound (loading a VST3 preset file hangs
-#   Ardour's Lua tool, see the README).
+# - loading a preset from Ardour's menu changes the exported sound, and the reopened session
+#   shows the preset's values, in both formats.
 # What needs Ardour's window (an editor drag recorded as automation) is the manual check
 # described in the README.
 #   bash scripts/ardour-check.sh [build folder]      (default: build)
@@ -61,13 +61,6 @@ for format in LV2 VST3; do
         bash -c "grep -q 'preset \"Init 808\"' '$work/$format-new.log' && grep -q 'preset \"Clean 01\"' '$work/$format-new.log' && grep -q 'preset \"Last Light\"' '$work/$format-new.log'"
     init_wav="$(exported "$session" "$format-init")"
 
-    if [ "$format" = VST3 ]; then
-        # Ardour 7.3's Lua tool hangs loading any VST3 preset file of this plug-in, its own
-        # user presets too: the framework's controller calls restartComponent from
-        # setComponentState, where the tool waits on a lock (see the README).
-        echo "SKIP VST3: loading a preset file in Ardour's Lua tool"
-        continue
-    fi
     ardour load_preset.lua "$work/$session" "$session" preset "Trap 01" > "$work/$format-preset.log"
     check "$format: Ardour loads \"Trap 01\"" grep -q '^load_preset true' "$work/$format-preset.log"
     ardour inspect_session.lua "$work/$session" "$session" > "$work/$format-reopened.log"
@@ -76,6 +69,8 @@ for format in LV2 VST3; do
     preset_wav="$(exported "$session" "$format-trap")"
     check "$format: the export after loading the preset differs from Init's" \
         bash -c "! cmp -s '$init_wav' '$preset_wav'"
+    check "$format: after \"Trap 01\" and reopening, Squeeze shows 0.394 and Level 0.558672" \
+        bash -c "$(declare -f near control); near \$(control '$work/$format-reopened.log' Squeeze) 0.394 && near \$(control '$work/$format-reopened.log' Level) 0.558672"
 
     if [ "$format" = LV2 ]; then
         new="$work/$format-new.log" reopened="$work/$format-reopened.log"
@@ -83,8 +78,7 @@ for format in LV2 VST3; do
         check "LV2: Squeeze shows its default 0.36 after loading" near "$(control "$new" Squeeze)" 0.36
         check "LV2: Engine is a menu, Sequencer and Safe Limiter toggles" \
             bash -c "[ '$(flag "$new" Engine enum)' = true ] && [ '$(flag "$new" Sequencer toggled)' = true ] && [ '$(flag "$new" 'Safe Limiter' toggled)' = true ]"
-        check "LV2: after \"Trap 01\" and reopening, Squeeze shows 0.394, Level 0.558672, Tune 12" \
-            bash -c "$(declare -f near control); near \$(control '$reopened' Squeeze) 0.394 && near \$(control '$reopened' Level) 0.558672 && near \$(control '$reopened' Tune) 12"
+        check "LV2: after \"Trap 01\" and reopening, Tune shows 12 (semitones)" near "$(control "$reopened" Tune)" 12
     fi
 done
 

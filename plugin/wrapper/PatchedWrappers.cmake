@@ -11,6 +11,10 @@
 # port per parameter instead of patch properties, which hosts store, automate and show with
 # the plug-in's values (Lv2ControlPorts.h), and leaves the presets to the build.
 #
+# juce-7.0.5-vst3-restart.patch tells a VST3 host that the parameters changed after a state
+# restore from the message loop instead of from inside the host's call, which deadlocked
+# Ardour 7.3 loading a preset file.
+#
 # The copy is made at configure time; the patched files are rewritten only when their contents
 # change, so a reconfigure does not rebuild the wrappers. A patch that no longer applies (another JUCE
 # version) stops the configuration.
@@ -19,7 +23,8 @@ function(gravlox_use_patched_plugin_wrappers)
     set(source "${modules_dir}/juce_audio_plugin_client")
     set(patch_files
         "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-wrapper-state.patch"
-        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-lv2-controls.patch")
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-lv2-controls.patch"
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce-7.0.5-vst3-restart.patch")
     set(stage "${CMAKE_BINARY_DIR}/juce-wrappers/stage")
     set(patched "${CMAKE_BINARY_DIR}/juce-wrappers/juce_audio_plugin_client")
 
