@@ -6,7 +6,8 @@
 #   preset's after loading one from Ardour's menu, the saved ones after reopening the
 #   session; choices are menus (enumerations), Off/On switches toggles;
 # - loading a preset from Ardour's menu changes the exported sound, and the reopened session
-#   shows the preset's values, in both formats.
+#   shows the preset's values, in both formats;
+# - Ardour's own user presets save and load back in both formats.
 # What needs Ardour's window (an editor drag recorded as automation) is the manual check
 # described in the README.
 #   bash scripts/ardour-check.sh [build folder]      (default: build)
@@ -71,6 +72,10 @@ for format in LV2 VST3; do
         bash -c "! cmp -s '$init_wav' '$preset_wav'"
     check "$format: after \"Trap 01\" and reopening, Squeeze shows 0.394 and Level 0.558672" \
         bash -c "$(declare -f near control); near \$(control '$work/$format-reopened.log' Squeeze) 0.394 && near \$(control '$work/$format-reopened.log' Level) 0.558672"
+
+    ardour user_preset.lua "$work/$session" "$session" > "$work/$format-user.log"
+    check "$format: Ardour's own user preset saves and loads back (Squeeze 0.1 -> 0.8)" \
+        bash -c "grep -q '^loaded true' '$work/$format-user.log' && grep -q 'squeeze before=0.1 after=0.8$' '$work/$format-user.log'"
 
     if [ "$format" = LV2 ]; then
         new="$work/$format-new.log" reopened="$work/$format-reopened.log"
