@@ -9,6 +9,8 @@
 # Write into Touch when the transport stops, so Write is chosen from the lane's mode button in
 # the window, and the screenshots (kept in the work folder with KEEP=1: *-opened.png shows the
 # button, *-lane.png the lane as Ardour draws it) show which mode was recorded.
+# Then, for each format, "Clean 01" is chosen from the preset menu of Ardour's plug-in window:
+# the session names it its last preset, the controls show its values and the export changes.
 # Without a window manager the embedded editor takes no clicks in Ardour.
 #   bash scripts/ardour-gui-check.sh [build folder]      (default: build)
 # Needs: apt-get install ardour jackd2 xvfb openbox xdotool x11-utils imagemagick
@@ -30,9 +32,10 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$work/home"
-mkdir -p "$HOME/.lv2" "$HOME/.vst3" "$HOME/.config/ardour7"
+mkdir -p "$HOME/.lv2" "$HOME/.vst3/presets/Gravlox/Gravlox" "$HOME/.config/ardour7"
 cp -R "$artefacts/LV2/Gravlox.lv2" "$HOME/.lv2/"
 cp -R "$artefacts/VST3/Gravlox.vst3" "$HOME/.vst3/"
+cp "$build/plugin/vst3-presets/"*.vstpreset "$HOME/.vst3/presets/Gravlox/Gravlox/"
 echo 'print("ready")' > "$work/ready.lua"
 ardour7-lua "$work/ready.lua" > /dev/null 2>&1
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/Gravlox.vst3"
@@ -103,16 +106,14 @@ click_at() { # window id, x, y inside it, [click count]
         click --repeat "${4:-1}" --delay 80 1
 }
 
-# One run of Ardour's window: open the session, put the Squeeze lane in MODE, open Gravlox's
-# editor from the mixer strip, drag Squeeze while the transport rolls, save, quit. Places are
-# those of Ardour 7.3's window at 1348x713 (the instant.xml above) and of the editor's knobs.
-drag_in_ardour() { # session folder, session name, format, mode (the lane is in Touch already)
-    local dir="$1" name="$2" format="$3" mode="$4"
+# Opens the session in Ardour's window; sets main (the window) and ardour_pid.
+open_in_ardour() { # session folder, session name
+    local dir="$1" name="$2"
     ardour -n "$dir/$name.ardour" > "$work/$name-ardour.log" 2>&1 &
-    local ardour_pid=$!
+    ardour_pid=$!
     pids+=("$ardour_pid")
     # A session last run on another engine opens with a warning; Return answers it.
-    local main=""
+    main=""
     for _ in $(seq 60); do
         main="$(xdotool search --onlyvisible --name "^$name - Ardour" 2> /dev/null | head -1 || true)"
         [ -n "$main" ] && break
@@ -121,6 +122,31 @@ drag_in_ardour() { # session folder, session name, format, mode (the lane is in 
     done
     [ -n "$main" ] || { shot "$name-no-window"; return 1; }
     sleep 3
+}
+
+# Opens Gravlox's editor from the track's mixer strip; sets editor.
+open_editor() { # session name, format
+    click_at "$main" 1326 72      # Mix
+    sleep 2
+    click_at "$main" 330 195 2    # Gravlox in the track's strip
+    editor="$(wait_window "Gravlox $2: Gravlox" 20)" || { shot "$1-no-editor"; return 1; }
+    sleep 2
+}
+
+save_and_quit() {
+    xdotool windowactivate --sync "$main" key ctrl+s
+    sleep 2
+    xdotool windowactivate --sync "$main" key ctrl+q
+    for _ in $(seq 20); do kill -0 "$ardour_pid" 2> /dev/null || return 0; sleep 0.5; done
+    kill "$ardour_pid" 2> /dev/null || true
+}
+
+# One run of Ardour's window: open the session, put the Squeeze lane in MODE, open Gravlox's
+# editor from the mixer strip, drag Squeeze while the transport rolls, save, quit. Places are
+# those of Ardour 7.3's window at 1348x713 (the instant.xml above) and of the editor's knobs.
+drag_in_ardour() { # session folder, session name, format, mode (the lane is in Touch already)
+    local dir="$1" name="$2" format="$3" mode="$4"
+    open_in_ardour "$dir" "$name" || return 1
     if [ "$mode" = Write ]; then
         # The lane's mode button on the editor page, then Write in its menu (one above Touch).
         click_at "$main" 183 438
@@ -129,12 +155,7 @@ drag_in_ardour() { # session folder, session name, format, mode (the lane is in 
         sleep 1
     fi
     shot "$name-opened"
-    click_at "$main" 1326 72      # Mix
-    sleep 2
-    click_at "$main" 330 195 2    # Gravlox in the track's strip
-    local editor
-    editor="$(wait_window "Gravlox $format: Gravlox" 20)" || { shot "$name-no-editor"; return 1; }
-    sleep 2
+    open_editor "$name" "$format" || return 1
     xdotool windowactivate --sync "$main" key space
     sleep 1
     local ox oy
@@ -150,11 +171,26 @@ drag_in_ardour() { # session folder, session name, format, mode (the lane is in 
     click_at "$main" 1326 44      # Edit: the lane as Ardour draws it
     sleep 1
     shot "$name-lane"
-    xdotool windowactivate --sync "$main" key ctrl+s
+    save_and_quit
+}
+
+# Loads "Clean 01" from the preset menu of Ardour's plug-in window (the menu of a session
+# that has loaded no preset opens at its top; "Clean 01" is its 18th entry).
+preset_in_ardour() { # session folder, session name, format
+    local dir="$1" name="$2" format="$3"
+    open_in_ardour "$dir" "$name" || return 1
+    open_editor "$name" "$format" || return 1
+    local menu_x=762
+    [ "$format" = VST3 ] && menu_x=789
+    click_at "$editor" "$menu_x" 16
     sleep 2
-    xdotool windowactivate --sync "$main" key ctrl+q
-    for _ in $(seq 20); do kill -0 "$ardour_pid" 2> /dev/null || return 0; sleep 0.5; done
-    kill "$ardour_pid" 2> /dev/null || true
+    shot "$name-menu"
+    local ox oy
+    read -r ox oy < <(origin "$editor")
+    xdotool mousemove --sync $((ox + menu_x + 1)) $((oy + 344)) sleep 0.3 click 1
+    sleep 3
+    shot "$name-preset"
+    save_and_quit
 }
 
 for format in LV2 VST3; do
@@ -170,6 +206,41 @@ for format in LV2 VST3; do
         check "$format $mode: the editor drag is recorded on the Squeeze lane (more than 5 points, rising above the default 0.36)" \
             bash -c "[ \"\$(sed -n 's/^lane .* points=\([0-9]*\).*/\1/p' '$log')\" -gt 5 ] && awk -v m=\"\$(sed -n 's/^lane .* max=\([^ ]*\).*/\1/p' '$log')\" 'BEGIN { exit !(m > 0.45) }'"
     done
+done
+
+control() { sed -n "s/^ctrl .* label=\"$2\" value=\([^ ]*\) .*/\1/p" "$1" | head -1; }
+audio_of() { # export: the md5 of its samples (the header carries the time of the export)
+    python3 -c '
+import hashlib, struct, sys
+b = open(sys.argv[1], "rb").read()
+i = 12
+while i < len(b):
+    cid, size = b[i:i + 4], struct.unpack("<I", b[i + 4:i + 8])[0]
+    if cid == b"data":
+        print(hashlib.md5(b[i + 8:i + 8 + size]).hexdigest())
+    i += 8 + size + (size & 1)
+' "$1"
+}
+exported() { # session, label: the md5 of the samples of the session's export (10 s)
+    mkdir -p "$work/out/$2"
+    lua_tool export_session.lua "$work/$1" "$1" "$work/out/$2" "$2" 1024 480000 > "$work/$2-export.log"
+    audio_of "$(ls "$work/out/$2/"*.wav)"
+}
+mkdir -p "$HOME/.config/ardour7/export"
+cp "$lua/float32-wav.preset" "$HOME/.config/ardour7/export/"
+for format in LV2 VST3; do
+    name="gravlox-$format-preset"
+    lua_tool build_session.lua "$work/$name" "$name" "$format" notes.txt > "$work/$name-build.log"
+    before="$(exported "$name" "$name-init")"
+    preset_in_ardour "$work/$name" "$name" "$format" || echo "($format preset: Ardour's window could not be driven)"
+    lua_tool inspect_session.lua "$work/$name" "$name" > "$work/$name-inspect.log"
+    after="$(exported "$name" "$name-clean")"
+    check "$format: \"Clean 01\" chosen in the plug-in window's preset menu is the session's last preset" \
+        grep -q 'last preset valid=true label="Clean 01"' "$work/$name-inspect.log"
+    squeeze="$(control "$work/$name-inspect.log" Squeeze)" weight="$(control "$work/$name-inspect.log" Weight)"
+    check "$format: the controls show its values (Squeeze 0.094, Weight 0.6536)" \
+        awk -v s="$squeeze" -v w="$weight" 'BEGIN { exit !(s > 0.0939 && s < 0.0941 && w > 0.6535 && w < 0.6537) }'
+    check "$format: the export after it differs from Init's" test -n "$after" -a "$before" != "$after"
 done
 
 echo "$failures failed"
