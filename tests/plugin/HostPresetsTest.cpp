@@ -6,10 +6,12 @@
 #include "plugin/hostpresets/HostPresets.h"
 #include "state/PatchWriter.h"
 #include "support/HostSession.h"
+#include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -89,21 +91,38 @@ class HostPresets : public testing::TestWithParam<Format>, protected HostSession
         return true;
     }
 
+    // The value the host should show for parameter `row` once `preset` is loaded (a choice
+    // holds its step: Init's tune lies between two).
+    static float shownValue(const ostrel::PatchState& patch, const ostrel::ParameterDescriptor& row)
+    {
+        const float value = patch.parameters[ostrel::parameterIndex(row.id)];
+        return row.discrete ? static_cast<float>(ostrel::choiceIndex(row, value)) / static_cast<float>(row.steps - 1)
+                            : value;
+    }
+
     // The host's parameters show the preset's values; the plug-in saves the preset's name.
+    // The VST3 plug-in asks the host to read its values again from its message loop, not from
+    // inside the host's call (a host may hold a lock there), so the test's message loop runs
+    // until the host shows them.
     void expectShowsAndSaves(juce::AudioPluginInstance& plugin, const HostPreset& preset)
     {
         const auto patch = gravlox::hostpresets::patchOf(preset);
         const auto parameters = parametersOf(plugin);
+        const auto shown = [&]
+        {
+            for (const auto& row : ostrel::kDescriptors)
+                if (parameters.count(row.id) != 0 &&
+                    std::abs(parameters.at(row.id)->getValue() - shownValue(*patch, row)) > 1.0e-6f)
+                    return false;
+            return true;
+        };
+        gravlox::test::dispatchMessagesUntil(shown);
         for (const auto& row : ostrel::kDescriptors)
         {
             if (parameters.count(row.id) == 0)
                 continue;
-            // A choice holds its step (Init's tune lies between two).
-            const float value = patch->parameters[ostrel::parameterIndex(row.id)];
-            const float held = row.discrete ? static_cast<float>(ostrel::choiceIndex(row, value)) /
-                                                  static_cast<float>(row.steps - 1)
-                                            : value;
-            EXPECT_NEAR(parameters.at(row.id)->getValue(), held, 1.0e-6f) << preset.name << " " << row.key;
+            EXPECT_NEAR(parameters.at(row.id)->getValue(), shownValue(*patch, row), 1.0e-6f)
+                << preset.name << " " << row.key;
         }
         const auto saved = juce::JSON::parse(juce::String(pluginBytes(save(plugin))));
         EXPECT_EQ(saved["name"].toString(), hosted::toJuce(preset.name));
