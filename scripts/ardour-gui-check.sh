@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks in Ardour 7's own window (Debian's `ardour`, under Xvfb with the openbox window
 # manager and a JACK server on the dummy driver) that a knob drag in the plug-in's editor is
-# recorded as automation, for the LV2 and the VST3, in Touch and in Write mode:
+# recorded as automation, for the LV2 and the VST3, in Touch and in Write mode, and that
+# without automation Ardour's control keeps the value the drag left:
 # the session's Squeeze lane is set to the mode (Lua tool), Ardour opens the session on its
 # mixer page, the script double-clicks Gravlox in the strip to open its editor, starts the
 # transport with the space bar, drags the Squeeze knob upwards, stops, saves and quits; the
@@ -194,15 +195,20 @@ preset_in_ardour() { # session folder, session name, format
 }
 
 for format in LV2 VST3; do
-    for mode in Touch Write; do
+    for mode in Off Touch Write; do
         name="gravlox-$format-$mode"
         lua_tool build_session.lua "$work/$name" "$name" "$format" notes.txt > "$work/$name-build.log"
         # Ardour reopens a lane left in Write as Off, so Write is chosen in its window.
-        lua_tool automation_lane.lua "$work/$name" "$name" Squeeze Touch > /dev/null
+        [ "$mode" = Off ] || lua_tool automation_lane.lua "$work/$name" "$name" Squeeze Touch > /dev/null
         drag_in_ardour "$work/$name" "$name" "$format" "$mode" || echo "($format $mode: Ardour's window could not be driven)"
         lua_tool automation_lane.lua "$work/$name" "$name" Squeeze > "$work/$name-lane.log"
         grep '^lane' "$work/$name-lane.log" || true
         log="$work/$name-lane.log"
+        if [ "$mode" = Off ]; then
+            check "$format, no automation: after the editor drag Ardour's Squeeze control holds the editor's value (above 0.7)" \
+                awk -v v="$(sed -n 's/^lane .* value=\([^ ]*\).*/\1/p' "$log")" 'BEGIN { exit !(v > 0.7) }'
+            continue
+        fi
         check "$format $mode: the editor drag is recorded on the Squeeze lane (more than 5 points, rising above the default 0.36)" \
             bash -c "[ \"\$(sed -n 's/^lane .* points=\([0-9]*\).*/\1/p' '$log')\" -gt 5 ] && awk -v m=\"\$(sed -n 's/^lane .* max=\([^ ]*\).*/\1/p' '$log')\" 'BEGIN { exit !(m > 0.45) }'"
     done
