@@ -122,6 +122,8 @@ constexpr int kGridBeatGaps = 3 * kBeatGap;
 constexpr int kEditorInset = 16; // the hint's and the toggles' line
 constexpr int kSlideWidth = 110;
 constexpr int kAccentWidth = 120;
+constexpr int kToolsWidth = 118; // the PATTERN menu button and the gap after it
+constexpr int kToolsGap = 18;
 constexpr int kKnobsLeft = 20;
 constexpr int kKnobGap = 8;
 
@@ -201,6 +203,9 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
         auto pad = std::make_unique<StepPad>(i);
         pad->onClick = [this, i]
         { clickStep(i, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()); };
+        pad->onPress = [this, i](const juce::MouseEvent& e) { padPressed(i, e); };
+        pad->onDrag = [this](const juce::MouseEvent& e) { padDragged(e); };
+        pad->onRelease = [this](const juce::MouseEvent&) { padReleased(); };
         addAndMakeVisible(*pad);
         stepPads.push_back(std::move(pad));
     }
@@ -238,6 +243,21 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
     stepHintLabel.setFont(theme::font(12.5f, false));
     stepHintLabel.setColour(juce::Label::textColourId, theme::muted);
     addAndMakeVisible(stepHintLabel);
+
+    patternToolsButton.setTitle("Pattern tools");
+    patternToolsButton.setDescription("Copy, paste, clear, shift, reverse, duplicate or randomize the pattern");
+    patternToolsButton.setTooltip(patternToolsButton.getDescription());
+    patternToolsButton.onClick = [this] { showToolsMenu(); };
+    addAndMakeVisible(patternToolsButton);
+
+    // Each randomize draws a new pattern; its seed is kept in the edit, so redo brings it back.
+    nextSeed = static_cast<std::uint64_t>(juce::Random::getSystemRandom().nextInt64()) | 1u;
+}
+
+SequencePage::~SequencePage()
+{
+    if (stroke.gesture)
+        session.endGesture();
 }
 
 void SequencePage::playPatternClicked()
@@ -309,19 +329,8 @@ void SequencePage::refresh()
     const int length = patternLength();
     for (auto& pad : stepPads)
     {
-        const auto& s = pattern.steps[static_cast<size_t>(pad->index)];
-        const bool active = s.active == 1;
-        const bool isSelected = pad->index == selected;
-        const bool inPattern = pad->index < length;
-        if (active == pad->active && s.accent == pad->accent && s.slide == pad->slide &&
-            isSelected == pad->selected && inPattern == pad->inPattern)
-            continue;
-        pad->active = active;
-        pad->accent = s.accent;
-        pad->slide = s.slide;
-        pad->selected = isSelected;
-        pad->inPattern = inPattern;
-        pad->repaint();
+        showStepFields(*pad, pattern.steps[static_cast<size_t>(pad->index)], pad->index == selected,
+                       pad->index < length);
     }
 
     const auto& s = pattern.steps[static_cast<size_t>(selected)];
@@ -337,9 +346,28 @@ void SequencePage::refresh()
     stepHintLabel.setText(
         "STEP " + juce::String(selected + 1) +
             juce::String(juce::CharPointer_UTF8(s.active == 1 ? "  \xc2\xb7  plays" : "  \xc2\xb7  rest")) +
-            "     Click a step to toggle it, Shift-click to accent.",
+            "     Click toggles, drag paints, right-click selects.",
         juce::dontSendNotification);
     updatingStepEditor = false;
+}
+
+void SequencePage::showStepFields(StepPad& pad, const ostrel::PatternStep& s, bool isSelected, bool inPattern)
+{
+    if (pad.active == (s.active == 1) && pad.accent == s.accent && pad.slide == s.slide && pad.pitch == s.pitch &&
+        pad.repeats == s.repeats && pad.velocity == s.velocity && pad.chance == s.chance &&
+        pad.timing == s.timing && pad.selected == isSelected && pad.inPattern == inPattern)
+        return;
+    pad.selected = isSelected;
+    pad.inPattern = inPattern;
+    pad.active = s.active == 1;
+    pad.accent = s.accent;
+    pad.slide = s.slide;
+    pad.pitch = s.pitch;
+    pad.repeats = s.repeats;
+    pad.velocity = s.velocity;
+    pad.chance = s.chance;
+    pad.timing = s.timing;
+    pad.repaint();
 }
 
 void SequencePage::refreshPlayhead()
@@ -431,10 +459,13 @@ void SequencePage::resized()
     const int lineHeight = std::clamp(editorHeight - kEditorLineTop, 0, kEditorLineHeight);
     const int slideWidth = std::min(inner, kSlideWidth);
     const int accentWidth = std::min(inner - slideWidth, kAccentWidth);
+    const int toolsWidth = std::min(inner - slideWidth - accentWidth, kToolsWidth);
     const int lineRight = kEditorInset + inner;
     slideToggle.setBounds(lineRight - slideWidth, lineTop, slideWidth, lineHeight);
     accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
-    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(accentToggle.getX() - kEditorInset, 0),
+    patternToolsButton.setBounds(accentToggle.getX() - toolsWidth, lineTop, std::max(toolsWidth - kToolsGap, 0),
+                                 lineHeight);
+    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(patternToolsButton.getX() - kEditorInset, 0),
                             lineHeight);
 
     const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
