@@ -124,6 +124,8 @@ constexpr int kSlideWidth = 110;
 constexpr int kAccentWidth = 120;
 constexpr int kToolsWidth = 118; // the PATTERN menu button and the gap after it
 constexpr int kToolsGap = 18;
+constexpr int kLanesWidth = 92; // the LANES toggle and the gap after it
+constexpr int kLanesGap = 8;
 constexpr int kKnobsLeft = 20;
 constexpr int kKnobGap = 8;
 
@@ -250,6 +252,25 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
     patternToolsButton.onClick = [this] { showToolsMenu(); };
     addAndMakeVisible(patternToolsButton);
 
+    lanesToggle.setTitle("Lanes");
+    lanesToggle.setDescription("Show one field of every step as bars to draw, instead of the step's knobs (Ctrl+L)");
+    lanesToggle.setTooltip(lanesToggle.getDescription());
+    lanesToggle.setClickingTogglesState(true);
+    lanesToggle.setColour(juce::TextButton::buttonOnColourId, theme::hot);
+    lanesToggle.setColour(juce::TextButton::textColourOnId, theme::onHot);
+    lanesToggle.onClick = [this] { showLanes(lanesToggle.getToggleState()); };
+    addAndMakeVisible(lanesToggle);
+    lanes.onDrawStart = [this]
+    {
+        if (stepEditPending)
+            commitSelectedStep();
+        const auto& spec = kStepKnobs[static_cast<size_t>(lanes.field())];
+        session.beginGesture("Draw " + juce::String(spec.name).toLowerCase() + " lane");
+    };
+    lanes.onDraw = [this](const std::vector<StepLanes::StepValue>& changes) { drawLane(changes); };
+    lanes.onDrawEnd = [this] { session.endGesture(); };
+    addChildComponent(lanes);
+
     // Each randomize draws a new pattern; its seed is kept in the edit, so redo brings it back.
     nextSeed = static_cast<std::uint64_t>(juce::Random::getSystemRandom().nextInt64()) | 1u;
 }
@@ -333,6 +354,8 @@ void SequencePage::refresh()
                        pad->index < length);
     }
 
+    lanes.show(pattern, length);
+
     const auto& s = pattern.steps[static_cast<size_t>(selected)];
     for (size_t i = 0; i < stepKnobs.size(); ++i)
     {
@@ -368,6 +391,23 @@ void SequencePage::showStepFields(StepPad& pad, const ostrel::PatternStep& s, bo
     pad.chance = s.chance;
     pad.timing = s.timing;
     pad.repaint();
+}
+
+void SequencePage::showLanes(bool shown)
+{
+    lanesToggle.setToggleState(shown, juce::dontSendNotification);
+    lanes.setVisible(shown);
+    for (auto& knob : stepKnobs)
+        knob->setVisible(!shown);
+}
+
+void SequencePage::drawLane(const std::vector<StepLanes::StepValue>& changes)
+{
+    ostrel::PatchEdit edit = model.editableParts();
+    for (const auto& c : changes)
+        ostrel::setStepField(edit.pattern.steps[static_cast<size_t>(c.step)], lanes.field(), c.value);
+    const auto& spec = kStepKnobs[static_cast<size_t>(lanes.field())];
+    submitPattern(edit, "Draw " + juce::String(spec.name).toLowerCase() + " lane");
 }
 
 void SequencePage::refreshPlayhead()
@@ -465,14 +505,19 @@ void SequencePage::resized()
     accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
     patternToolsButton.setBounds(accentToggle.getX() - toolsWidth, lineTop, std::max(toolsWidth - kToolsGap, 0),
                                  lineHeight);
-    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(patternToolsButton.getX() - kEditorInset, 0),
-                            lineHeight);
+    const int lanesWidth = std::min(std::max(patternToolsButton.getX() - kEditorInset, 0), kLanesWidth);
+    lanesToggle.setBounds(patternToolsButton.getX() - lanesWidth, lineTop, std::max(lanesWidth - kLanesGap, 0),
+                          lineHeight);
+    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(lanesToggle.getX() - kEditorInset, 0), lineHeight);
 
     const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
     const int slot = stepKnobSlot(width);
     for (size_t i = 0; i < stepKnobs.size(); ++i)
         stepKnobs[i]->setBounds(kKnobsLeft + slot * static_cast<int>(i), knobsTop,
                                 std::max(slot - kKnobGap, 0), rows.knobHeight);
+    // The lanes over the knobs' row, as wide as the line above.
+    lanes.setBounds(kEditorInset, lineTop + lineHeight + kKnobRowGap, inner,
+                    std::max(rows.editorTop + rows.editorHeight - kKnobRowMargin - (lineTop + lineHeight + kKnobRowGap), 0));
 }
 
 void SequencePage::paint(juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "model/PatternTools.h"
 #include "ui/controls/ValueKnob.h"
 #include "ui/editor/EditSession.h"
+#include "ui/editor/StepLanes.h"
 #include "ui/editor/StepPad.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -69,6 +70,11 @@ class SequencePage final : public juce::Component
     juce::ToggleButton& slideButton() noexcept { return slideToggle; }
     juce::Label& hint() noexcept { return stepHintLabel; }
     juce::TextButton& toolsButton() noexcept { return patternToolsButton; }
+    // The lanes in place of the step editor's knobs, or the knobs.
+    void showLanes(bool shown);
+    bool lanesShown() const noexcept { return lanesToggle.getToggleState(); }
+    juce::TextButton& lanesButton() noexcept { return lanesToggle; }
+    StepLanes& stepLanes() noexcept { return lanes; }
     ostrel::RandomPatternSettings& randomSettings() noexcept { return randomize; }
     juce::TextButton& playButton() noexcept { return playPatternButton; }
     juce::Slider& tempo() noexcept { return tempoSlider; }
@@ -105,6 +111,7 @@ class SequencePage final : public juce::Component
     void padDragged(const juce::MouseEvent& e);
     void padReleased();
     bool submitStroke();
+    void drawLane(const std::vector<StepLanes::StepValue>& changes);
     bool applyTool(const juce::String& actionName, const std::function<void(ostrel::PatternState&, int)>& tool);
 
     EditSession& session;
@@ -119,6 +126,8 @@ class SequencePage final : public juce::Component
     juce::ToggleButton slideToggle{"Slide"};
     juce::Label stepHintLabel;
     juce::TextButton patternToolsButton{"PATTERN"};
+    juce::TextButton lanesToggle{"LANES"};
+    StepLanes lanes;
     PaintStroke stroke;
     ostrel::RandomPatternSettings randomize;
     std::uint64_t nextSeed = 1;

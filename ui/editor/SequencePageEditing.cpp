@@ -77,6 +77,8 @@ bool SequencePage::keyPressed(const juce::KeyPress& key)
         return duplicatePattern(), true;
     if (key == juce::KeyPress('r', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0))
         return randomizeAgain(), true;
+    if (key == juce::KeyPress('l', juce::ModifierKeys::commandModifier, 0))
+        return showLanes(!lanesShown()), true;
     return false;
 }
 

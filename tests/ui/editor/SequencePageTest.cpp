@@ -306,6 +306,48 @@ TEST_F(SequencePage, CopyThenPasteIntoASecondEditorGivesTheSamePatternBitForBit)
     EXPECT_EQ(second.sequencePage().stepPad(24).inPattern, false);
 }
 
+TEST_F(SequencePage, LanesShowOneFieldOfEveryStepAndADrawingSetsTheStepsItCrosses)
+{
+    setPattern("xxxxxxxx", 8);
+    page().showLanes(true);
+    auto& lanes = page().stepLanes();
+    EXPECT_TRUE(lanes.isVisible());
+    EXPECT_FALSE(page().stepKnob(0).isVisible());
+    lanes.fieldButton(1).triggerClick(); // Velocity
+    test::dispatchPendingMessages();
+    ASSERT_EQ(lanes.field(), ostrel::StepField::Velocity);
+
+    // Eight columns; a press at the top of step 2, a quick drag to the bottom of step 6.
+    const auto bars = lanes.barArea();
+    const auto column = [&](int step, int y)
+    { return juce::Point<float>(static_cast<float>(bars.getX() + bars.getWidth() * (2 * step + 1) / 16), static_cast<float>(y)); };
+    const auto start = revision();
+    const auto down = column(1, bars.getY());
+    lanes.mouseDown(test::mouseEventAt(lanes, down, down, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FLOAT_EQ(step(1).velocity, 1.0f);
+    lanes.mouseDrag(test::mouseEventAt(lanes, column(5, bars.getBottom()), down, juce::ModifierKeys::leftButtonModifier));
+    lanes.mouseUp(test::mouseEventAt(lanes, column(5, bars.getBottom()), down, {}));
+    EXPECT_EQ(revision(), start + 2);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(step(i).velocity, i == 1 ? 1.0f : i >= 2 && i <= 5 ? 0.0f : 0.8f) << "step " << i + 1;
+
+    // Pitch is drawn in whole semitones from the middle; the middle is 0.
+    lanes.fieldButton(0).triggerClick();
+    test::dispatchPendingMessages();
+    const auto middle = column(7, bars.getCentreY());
+    lanes.mouseDown(test::mouseEventAt(lanes, middle, middle, juce::ModifierKeys::leftButtonModifier));
+    lanes.mouseUp(test::mouseEventAt(lanes, middle, middle, {}));
+    EXPECT_EQ(step(7).pitch, 0);
+    const auto high = column(7, bars.getY() + bars.getHeight() / 4);
+    lanes.mouseDown(test::mouseEventAt(lanes, high, high, juce::ModifierKeys::leftButtonModifier));
+    lanes.mouseUp(test::mouseEventAt(lanes, high, high, {}));
+    EXPECT_NEAR(step(7).pitch, 24, 1);
+
+    page().showLanes(false);
+    EXPECT_TRUE(page().stepKnob(0).isVisible());
+    EXPECT_FALSE(lanes.isVisible());
+}
+
 TEST_F(SequencePage, PastingTextThatIsNoPatternChangesNothingAndSaysWhy)
 {
     const auto before = processor.snapshotForExport().pattern;
