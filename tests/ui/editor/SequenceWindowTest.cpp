@@ -57,6 +57,8 @@ class SequenceWindow : public testing::Test
         ASSERT_TRUE(test::waitUntilViewable(*editor));
         test::dispatchPendingMessages();
         editor->selectPage(2);
+        // A tooltip is the editor's child: shown over a pad, it would be in the window's paint.
+        editor->tooltips().setMillisecondsBeforeTipAppears(1000000);
         const auto centre = editor->getScreenBounds().getCentre();
         xdotool("mousemove --sync " + juce::String(centre.x) + " " + juce::String(centre.y));
         settle(600); // the window manager and the first paints settle before the first click
