@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the saved-state and wrapper-state fuzz targets with clang's libFuzzer (plus AddressSanitizer and
+# Builds the saved-state, wrapper-state and pasted-pattern fuzz targets with clang's libFuzzer (plus AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeds them with documents and FLAC streams written by our own
 # writer, and runs each for FUZZ_SECONDS seconds (default 60). Exits non-zero on any crash,
 # sanitizer report, broken property or build failure.

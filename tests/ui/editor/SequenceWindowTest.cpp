@@ -222,7 +222,23 @@ TEST_F(SequenceWindow, RightClickSelectsAndADragAcrossFivePadsTurnsExactlyThoseO
 
     press(page.stepPad(9), "3");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 9; }));
+    const auto at = [&](int pad)
+    {
+        auto& p = page.stepPad(pad);
+        const auto c = editor->getLocalPoint(&p, p.getLocalBounds().getCentre()) + editor->getScreenPosition();
+        return juce::String(c.x) + " " + juce::String(c.y);
+    };
+    xdotool("mousemove --sync " + at(12) + " keydown alt click 1 keyup alt");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 12; }));
+    xdotool("key Left Left");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 10; }));
     EXPECT_EQ(processor->snapshotForExport().pattern, cleared);
+
+    // Space toggles the selected step, Shift+Space its accent.
+    xdotool("key space shift+space");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(10).accent; }));
+    EXPECT_EQ(step(10).active, 1);
+    ASSERT_TRUE(page.clearPattern());
 
     // Press on step 3, through steps 4..7 (with moves inside each pad on the way), release.
     const auto centre = [&](int pad)
