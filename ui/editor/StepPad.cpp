@@ -143,9 +143,13 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
 
     if (playing)
     {
-        // A bar along the bottom edge, unlike the selection's outline.
-        g.setColour((active ? kDarkMark : theme::ink).withMultipliedAlpha(a));
-        g.fillRoundedRectangle(4.0f, h - 5.5f, w - 8.0f, 3.0f, 1.5f);
+        // A light bar along the bottom edge, unlike the selection's outline and the slide's dark
+        // strip; its dark edge keeps it apart from the palest fill.
+        const juce::Rectangle<float> bar(4.0f, h - 6.5f, w - 8.0f, 4.0f);
+        g.setColour(theme::ink.withMultipliedAlpha(a));
+        g.fillRoundedRectangle(bar, 2.0f);
+        g.setColour(kDarkMark.withAlpha(0.85f * a));
+        g.drawRoundedRectangle(bar.expanded(0.5f), 2.5f, 1.0f);
     }
     if (selected)
     {
