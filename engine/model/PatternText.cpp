@@ -6,8 +6,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -98,7 +98,8 @@ std::string rangeText(const FieldRange& range)
 }
 
 // Reads one "name=value" word into `step`; an error sentence, or nothing when it was good.
-std::optional<std::string> readField(std::string_view word, PatternStep& step, std::array<bool, kStepFieldCount>& seen)
+std::optional<std::string> readField(std::string_view word, PatternStep& step,
+                                     std::array<bool, kStepFieldCount>& seen)
 {
     const auto equals = word.find('=');
     const auto name = word.substr(0, equals);
@@ -121,7 +122,8 @@ std::optional<std::string> readField(std::string_view word, PatternStep& step, s
     {
         const auto whole = wholeNumber(valueText);
         if (!whole || !range.contains(static_cast<float>(*whole)))
-            return std::string("the ").append(name).append(" must be a whole number from ") + rangeText(range);
+            return std::string("the ").append(name).append(" must be a whole number from ") +
+                   rangeText(range);
         value = static_cast<float>(*whole);
     }
     else
@@ -130,7 +132,8 @@ std::optional<std::string> readField(std::string_view word, PatternStep& step, s
         if (!number)
             return quoted(valueText) + " is not a number";
         if (!range.contains(*number))
-            return std::string("the ").append(name).append(" ").append(valueText).append(" is outside ") + rangeText(range);
+            return std::string("the ").append(name).append(" ").append(valueText).append(" is outside ") +
+                   rangeText(range);
         value = *number;
     }
     setStepField(step, field, value);
@@ -178,7 +181,8 @@ std::optional<std::string> readStep(const std::vector<std::string_view>& w, Patt
 std::string patternToText(const PatternState& pattern, int length)
 {
     std::string text(kHeader);
-    text += std::string("\nlength ") + std::to_string(std::clamp(length, 1, static_cast<int>(kPatternStepCapacity))) + "\n";
+    text += std::string("\nlength ") +
+            std::to_string(std::clamp(length, 1, static_cast<int>(kPatternStepCapacity))) + "\n";
     const PatternStep fresh;
     for (std::size_t i = 0; i < kPatternStepCapacity; ++i)
     {
@@ -191,7 +195,8 @@ std::string patternToText(const PatternState& pattern, int length)
             const auto field = static_cast<StepField>(f);
             const float value = stepFieldValue(step, field);
             // By bits, so that -0 is written too.
-            if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(stepFieldValue(fresh, field)))
+            if (std::bit_cast<std::uint32_t>(value) !=
+                std::bit_cast<std::uint32_t>(stepFieldValue(fresh, field)))
                 text.append(" ").append(kFieldNames[f]).append("=") += fieldText(field, value);
         }
         if (step.accent)
@@ -239,9 +244,12 @@ bool patternFromText(std::string_view text, PatternText& out, std::string* error
         if (!headerSeen)
         {
             if (w.size() != 3 || w[0] != "Gravlox" || w[1] != "pattern")
-                return fail(std::string("This is not a Gravlox pattern: the text must start with \"").append(kHeader).append("\"."));
+                return fail(std::string("This is not a Gravlox pattern: the text must start with \"")
+                                .append(kHeader)
+                                .append("\"."));
             if (w[2] != "v1")
-                return fail(std::string("This pattern was written by a newer version (") + quoted(w[2]) + ").");
+                return fail(std::string("This pattern was written by a newer version (") + quoted(w[2]) +
+                            ").");
             headerSeen = true;
         }
         else if (w[0] == "length")

@@ -46,7 +46,8 @@ void rotatePattern(PatternState& pattern, int length, int by) noexcept
 
 void reversePattern(PatternState& pattern, int length) noexcept
 {
-    std::reverse(pattern.steps.begin(), pattern.steps.begin() + static_cast<std::ptrdiff_t>(playedSteps(length)));
+    std::reverse(pattern.steps.begin(),
+                 pattern.steps.begin() + static_cast<std::ptrdiff_t>(playedSteps(length)));
 }
 
 int duplicatePattern(PatternState& pattern, int length) noexcept

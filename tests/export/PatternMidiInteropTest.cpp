@@ -43,7 +43,8 @@ class PatternMidiInterop : public ::testing::Test
     {
         python = testing::pythonWithMido();
         if (!python)
-            GRAVLOX_MISSING_TOOL("no python3 with mido found; install the Debian package python3-mido to run this test");
+            GRAVLOX_MISSING_TOOL(
+                "no python3 with mido found; install the Debian package python3-mido to run this test");
         ASSERT_TRUE(testing::writeTextFile(scratch.file("dump.py"), kDumpScript));
     }
 
@@ -155,9 +156,9 @@ TEST_F(PatternMidiInterop, PatternBuiltWithThePatternToolsReadsAsItsSteps)
     for (unsigned p = 0; p < 2; ++p)
     {
         const unsigned t = 960 * p;
-        pass[p] = on(t, 31, 90) + off(t + 64, 31) + on(t + 80, 31, 90) + off(t + 144, 31) + on(t + 160, 31, 90) +
-                  off(t + 224, 31) + on(t + 240, 36, 102) + off(t + 432, 36) + on(t + 480, 48, 90) +
-                  off(t + 576, 48) + on(t + 600, 48, 90) + off(t + 720, 48);
+        pass[p] = on(t, 31, 90) + off(t + 64, 31) + on(t + 80, 31, 90) + off(t + 144, 31) +
+                  on(t + 160, 31, 90) + off(t + 224, 31) + on(t + 240, 36, 102) + off(t + 432, 36) +
+                  on(t + 480, 48, 90) + off(t + 576, 48) + on(t + 600, 48, 90) + off(t + 720, 48);
     }
     EXPECT_EQ(readWithMido(pattern, 120.0),
               header(500000) + pass[0] + pass[1] + "1920 end_of_track\nseconds 1.0\n");

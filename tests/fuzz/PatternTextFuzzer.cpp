@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error = "stale";
     if (!ostrel::patternFromText(text, pattern, &error))
     {
-        require(pattern.length == untouched.length && pattern.steps == untouched.steps, "pattern changed on refusal");
+        require(pattern.length == untouched.length && pattern.steps == untouched.steps,
+                "pattern changed on refusal");
         require(!error.empty() && error != "stale", "refusal without a reason");
         return 0;
     }
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t f = 0; f < ostrel::kStepFieldCount; ++f)
         {
             const auto field = static_cast<ostrel::StepField>(f);
-            require(ostrel::stepFieldRange(field).contains(ostrel::stepFieldValue(step, field)), "field out of range");
+            require(ostrel::stepFieldRange(field).contains(ostrel::stepFieldValue(step, field)),
+                    "field out of range");
         }
 
     ostrel::PatternState state;

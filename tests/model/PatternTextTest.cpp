@@ -1,7 +1,7 @@
 // The pattern's text form: what it looks like, that it reads back bit for bit, and that
 // anything else is refused with a sentence and changes nothing.
-#include "model/PatternFields.h"
 #include "model/PatternText.h"
+#include "model/PatternFields.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,8 @@ TEST(PatternText, ReadsBackBitForBit)
         EXPECT_TRUE(sameBits(back.steps[i], p.steps[i])) << "step " << i + 1;
 
     // Spaces, tabs, blank lines and Windows line ends around the words are fine.
-    ASSERT_TRUE(ostrel::patternFromText("\r\n  Gravlox   pattern v1\r\n\tlength 4 \r\n\nstep 2  on\tvelocity=+0.5", back,
-                                        &error))
+    ASSERT_TRUE(ostrel::patternFromText(
+        "\r\n  Gravlox   pattern v1\r\n\tlength 4 \r\n\nstep 2  on\tvelocity=+0.5", back, &error))
         << error;
     EXPECT_EQ(back.length, 4);
     EXPECT_EQ(back.steps[1].active, 1);
@@ -110,19 +110,25 @@ TEST(PatternText, RefusesAnythingElseWithAReasonAndChangesNothing)
         {"Gravlox pattern v1\nlength 4\nstep 2 yes", "Line 3: step 2 must be \"on\" or \"off\"."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on colour=red", "Line 3: \"colour=red\" is not a step field."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on pitch", "Line 3: \"pitch\" is not a step field."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on pitch=49", "Line 3: the pitch must be a whole number from -48 to 48."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on pitch=1.5", "Line 3: the pitch must be a whole number from -48 to 48."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on repeats=0", "Line 3: the repeats must be a whole number from 1 to 8."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on velocity=1.01", "Line 3: the velocity 1.01 is outside 0 to 1."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on pitch=49",
+         "Line 3: the pitch must be a whole number from -48 to 48."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on pitch=1.5",
+         "Line 3: the pitch must be a whole number from -48 to 48."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on repeats=0",
+         "Line 3: the repeats must be a whole number from 1 to 8."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on velocity=1.01",
+         "Line 3: the velocity 1.01 is outside 0 to 1."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on velocity=nan", "Line 3: \"nan\" is not a number."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on chance=inf", "Line 3: \"inf\" is not a number."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on chance=1e999", "Line 3: \"1e999\" is not a number."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on chance=", "Line 3: \"\" is not a number."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on chance=0.5x", "Line 3: \"0.5x\" is not a number."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on timing=0.5", "Line 3: the timing 0.5 is outside -0.49 to 0.49."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on timing=0.5",
+         "Line 3: the timing 0.5 is outside -0.49 to 0.49."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on length=0", "Line 3: the length 0 is outside 0.01 to 4."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on drive=on", "Line 3: \"on\" is not a number."},
-        {"Gravlox pattern v1\nlength 4\nstep 2 on velocity=0.1 velocity=0.2", "Line 3: the velocity is given twice."},
+        {"Gravlox pattern v1\nlength 4\nstep 2 on velocity=0.1 velocity=0.2",
+         "Line 3: the velocity is given twice."},
         {"Gravlox pattern v1\nlength 4\nstep 2 on accent accent", "Line 3: the accent is given twice."},
         {"Gravlox pattern v1\nlength 4\nrate 1/16", "Line 3: \"rate\" is neither a length nor a step."},
         {"Gravlox pattern v1\nGravlox pattern v1", "Line 2: \"Gravlox\" is neither a length nor a step."},
@@ -144,7 +150,8 @@ TEST(PatternText, RefusesAnythingElseWithAReasonAndChangesNothing)
     std::string error;
     EXPECT_FALSE(ostrel::patternFromText(std::string(ostrel::kMaxPatternTextBytes + 1, ' '), out, &error));
     EXPECT_EQ(error, "The text is too long to be a pattern.");
-    EXPECT_FALSE(ostrel::patternFromText(std::string("Gravlox pattern v1\nlength 4\n\0step", 33), out, nullptr));
+    EXPECT_FALSE(
+        ostrel::patternFromText(std::string("Gravlox pattern v1\nlength 4\n\0step", 33), out, nullptr));
 }
 
 TEST(PatternText, RandomBytesAndCutTextNeverCrash)

@@ -58,12 +58,12 @@ TEST(PatternTools, RotateWithinTheLengthAndLeaveTheRestAlone)
         const char* pitches;
     };
     const Case cases[] = {
-        {"x..X..", 4, 1, "Xx....", "3 0 1 2 4 5"},   // the last step wraps to the front
-        {"x..X..", 4, -1, "..Xx..", "1 2 3 0 4 5"},  // the first step wraps to the end
-        {"x..X..", 4, 5, "Xx....", "3 0 1 2 4 5"},   // more than a whole turn
-        {"x..X..", 4, -4, "x..X..", "0 1 2 3 4 5"},  // a whole turn
-        {"X.x", 1, 1, "X.x", "0 1 2"},               // length 1: nothing moves
-        {"xX.", 0, -1, "xX.", "0 1 2"},              // length 0 is length 1
+        {"x..X..", 4, 1, "Xx....", "3 0 1 2 4 5"},  // the last step wraps to the front
+        {"x..X..", 4, -1, "..Xx..", "1 2 3 0 4 5"}, // the first step wraps to the end
+        {"x..X..", 4, 5, "Xx....", "3 0 1 2 4 5"},  // more than a whole turn
+        {"x..X..", 4, -4, "x..X..", "0 1 2 3 4 5"}, // a whole turn
+        {"X.x", 1, 1, "X.x", "0 1 2"},              // length 1: nothing moves
+        {"xX.", 0, -1, "xX.", "0 1 2"},             // length 0 is length 1
     };
     for (const auto& c : cases)
     {

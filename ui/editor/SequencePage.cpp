@@ -247,13 +247,15 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
     addAndMakeVisible(stepHintLabel);
 
     patternToolsButton.setTitle("Pattern tools");
-    patternToolsButton.setDescription("Copy, paste, clear, shift, reverse, duplicate or randomize the pattern");
+    patternToolsButton.setDescription(
+        "Copy, paste, clear, shift, reverse, duplicate or randomize the pattern");
     patternToolsButton.setTooltip(patternToolsButton.getDescription());
     patternToolsButton.onClick = [this] { showToolsMenu(); };
     addAndMakeVisible(patternToolsButton);
 
     lanesToggle.setTitle("Lanes");
-    lanesToggle.setDescription("Show one field of every step as bars to draw, instead of the step's knobs (Ctrl+L)");
+    lanesToggle.setDescription(
+        "Show one field of every step as bars to draw, instead of the step's knobs (Ctrl+L)");
     lanesToggle.setTooltip(lanesToggle.getDescription());
     lanesToggle.setClickingTogglesState(true);
     lanesToggle.setColour(juce::TextButton::buttonOnColourId, theme::hot);
@@ -376,9 +378,10 @@ void SequencePage::refresh()
 
 void SequencePage::showStepFields(StepPad& pad, const ostrel::PatternStep& s, bool isSelected, bool inPattern)
 {
-    if (pad.active == (s.active == 1) && pad.accent == s.accent && pad.slide == s.slide && pad.pitch == s.pitch &&
-        pad.repeats == s.repeats && pad.velocity == s.velocity && pad.chance == s.chance &&
-        pad.timing == s.timing && pad.selected == isSelected && pad.inPattern == inPattern)
+    if (pad.active == (s.active == 1) && pad.accent == s.accent && pad.slide == s.slide &&
+        pad.pitch == s.pitch && pad.repeats == s.repeats && pad.velocity == s.velocity &&
+        pad.chance == s.chance && pad.timing == s.timing && pad.selected == isSelected &&
+        pad.inPattern == inPattern)
         return;
     pad.selected = isSelected;
     pad.inPattern = inPattern;
@@ -503,12 +506,13 @@ void SequencePage::resized()
     const int lineRight = kEditorInset + inner;
     slideToggle.setBounds(lineRight - slideWidth, lineTop, slideWidth, lineHeight);
     accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
-    patternToolsButton.setBounds(accentToggle.getX() - toolsWidth, lineTop, std::max(toolsWidth - kToolsGap, 0),
-                                 lineHeight);
+    patternToolsButton.setBounds(accentToggle.getX() - toolsWidth, lineTop,
+                                 std::max(toolsWidth - kToolsGap, 0), lineHeight);
     const int lanesWidth = std::min(std::max(patternToolsButton.getX() - kEditorInset, 0), kLanesWidth);
-    lanesToggle.setBounds(patternToolsButton.getX() - lanesWidth, lineTop, std::max(lanesWidth - kLanesGap, 0),
-                          lineHeight);
-    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(lanesToggle.getX() - kEditorInset, 0), lineHeight);
+    lanesToggle.setBounds(patternToolsButton.getX() - lanesWidth, lineTop,
+                          std::max(lanesWidth - kLanesGap, 0), lineHeight);
+    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(lanesToggle.getX() - kEditorInset, 0),
+                            lineHeight);
 
     const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
     const int slot = stepKnobSlot(width);
@@ -516,8 +520,10 @@ void SequencePage::resized()
         stepKnobs[i]->setBounds(kKnobsLeft + slot * static_cast<int>(i), knobsTop,
                                 std::max(slot - kKnobGap, 0), rows.knobHeight);
     // The lanes over the knobs' row, as wide as the line above.
-    lanes.setBounds(kEditorInset, lineTop + lineHeight + kKnobRowGap, inner,
-                    std::max(rows.editorTop + rows.editorHeight - kKnobRowMargin - (lineTop + lineHeight + kKnobRowGap), 0));
+    lanes.setBounds(
+        kEditorInset, lineTop + lineHeight + kKnobRowGap, inner,
+        std::max(rows.editorTop + rows.editorHeight - kKnobRowMargin - (lineTop + lineHeight + kKnobRowGap),
+                 0));
 }
 
 void SequencePage::paint(juce::Graphics& g)

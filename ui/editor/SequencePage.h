@@ -103,6 +103,8 @@ class SequencePage final : public juce::Component
     };
 
     void playPatternClicked();
+    // What a key does on this page; empty for keys it leaves to the editor.
+    std::function<void()> keyAction(const juce::KeyPress& key);
     bool submitPattern(const ostrel::PatchEdit& edit, const juce::String& actionName);
     int patternLength() const;
     void setPatternLength(int steps);
@@ -112,7 +114,8 @@ class SequencePage final : public juce::Component
     void padReleased();
     bool submitStroke();
     void drawLane(const std::vector<StepLanes::StepValue>& changes);
-    bool applyTool(const juce::String& actionName, const std::function<void(ostrel::PatternState&, int)>& tool);
+    bool applyTool(const juce::String& actionName,
+                   const std::function<void(ostrel::PatternState&, int)>& tool);
 
     EditSession& session;
     EditorModel& model;

@@ -46,40 +46,54 @@ void SequencePage::moveSelection(int by)
 
 bool SequencePage::keyPressed(const juce::KeyPress& key)
 {
+    const auto action = keyAction(key);
+    if (action)
+        action();
+    return static_cast<bool>(action);
+}
+
+std::function<void()> SequencePage::keyAction(const juce::KeyPress& key)
+{
     const auto mods = key.getModifiers();
     const int code = key.getKeyCode();
     const bool command = mods.isCommandDown();
     const bool plain = !command && !mods.isAltDown();
+    const bool left = code == juce::KeyPress::leftKey;
 
     if (plain && !mods.isShiftDown())
     {
-        if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
-            return moveSelection(code == juce::KeyPress::leftKey ? -1 : 1), true;
+        if (left || code == juce::KeyPress::rightKey)
+            return [this, left] { moveSelection(left ? -1 : 1); };
         if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
-            return moveSelection(code == juce::KeyPress::upKey ? -kRowSteps : kRowSteps), true;
+        {
+            const int by = code == juce::KeyPress::upKey ? -kRowSteps : kRowSteps;
+            return [this, by] { moveSelection(by); };
+        }
     }
     if (plain && code == juce::KeyPress::spaceKey)
-        return clickStep(selected, mods.isShiftDown()), true;
+        return [this, accent = mods.isShiftDown()] { clickStep(selected, accent); };
 
     if (!command || mods.isAltDown())
-        return false;
-    if (key == juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0))
-        return copyPattern(), true;
-    if (key == juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0))
-        return pastePattern(), true;
+        return {};
+    const auto shortcut = [&key](char letter, int extra = 0)
+    { return key == juce::KeyPress(letter, juce::ModifierKeys::commandModifier | extra, 0); };
+    if (shortcut('c'))
+        return [this] { copyPattern(); };
+    if (shortcut('v'))
+        return [this] { pastePattern(); };
     if (!mods.isShiftDown() && (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey))
-        return clearPattern(), true;
-    if (!mods.isShiftDown() && (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey))
-        return shiftPattern(code == juce::KeyPress::leftKey ? -1 : 1), true;
-    if (key == juce::KeyPress('r', juce::ModifierKeys::commandModifier, 0))
-        return reversePattern(), true;
-    if (key == juce::KeyPress('d', juce::ModifierKeys::commandModifier, 0))
-        return duplicatePattern(), true;
-    if (key == juce::KeyPress('r', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0))
-        return randomizeAgain(), true;
-    if (key == juce::KeyPress('l', juce::ModifierKeys::commandModifier, 0))
-        return showLanes(!lanesShown()), true;
-    return false;
+        return [this] { clearPattern(); };
+    if (!mods.isShiftDown() && (left || code == juce::KeyPress::rightKey))
+        return [this, left] { shiftPattern(left ? -1 : 1); };
+    if (shortcut('r'))
+        return [this] { reversePattern(); };
+    if (shortcut('d'))
+        return [this] { duplicatePattern(); };
+    if (shortcut('r', juce::ModifierKeys::shiftModifier))
+        return [this] { randomizeAgain(); };
+    if (shortcut('l'))
+        return [this] { showLanes(!lanesShown()); };
+    return {};
 }
 
 // ---- Painting ------------------------------------------------------------------------------
@@ -186,7 +200,8 @@ void SequencePage::copyPattern()
 {
     const auto pattern = model.editableParts().pattern;
     const int length = patternLength();
-    juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(ostrel::patternToText(pattern, length).c_str()));
+    juce::SystemClipboard::copyTextToClipboard(
+        juce::String::fromUTF8(ostrel::patternToText(pattern, length).c_str()));
     showHint("Pattern copied: " + juce::String(length) + " steps, as text.");
 }
 
@@ -284,34 +299,53 @@ void SequencePage::showToolsMenu()
     menu.addSeparator();
     menu.addItem(item(kRandomize, "Randomize...", "Ctrl+Shift+R"));
 
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&patternToolsButton),
-                       [page = juce::Component::SafePointer<SequencePage>(this)](int chosen)
-                       {
-                           if (page == nullptr)
-                               return;
-                           switch (chosen)
-                           {
-                           case kCopy: page->copyPattern(); break;
-                           case kPaste: page->pastePattern(); break;
-                           case kClear: page->clearPattern(); break;
-                           case kShiftLeft: page->shiftPattern(-1); break;
-                           case kShiftRight: page->shiftPattern(1); break;
-                           case kReverse: page->reversePattern(); break;
-                           case kDuplicate: page->duplicatePattern(); break;
-                           case kRandomize:
-                           {
-                               auto* parent = page->getTopLevelComponent();
-                               auto panel = std::make_unique<RandomizePanel>(
-                                   page->randomize, [page] { if (page != nullptr) page->randomizeAgain(); });
-                               juce::CallOutBox::launchAsynchronously(
-                                   std::move(panel),
-                                   parent->getLocalArea(page.getComponent(), page->patternToolsButton.getBounds()),
-                                   parent);
-                               break;
-                           }
-                           default: break;
-                           }
-                       });
+    menu.showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(&patternToolsButton),
+        [page = juce::Component::SafePointer<SequencePage>(this)](int chosen)
+        {
+            if (page == nullptr)
+                return;
+            switch (chosen)
+            {
+            case kCopy:
+                page->copyPattern();
+                break;
+            case kPaste:
+                page->pastePattern();
+                break;
+            case kClear:
+                page->clearPattern();
+                break;
+            case kShiftLeft:
+                page->shiftPattern(-1);
+                break;
+            case kShiftRight:
+                page->shiftPattern(1);
+                break;
+            case kReverse:
+                page->reversePattern();
+                break;
+            case kDuplicate:
+                page->duplicatePattern();
+                break;
+            case kRandomize:
+            {
+                auto* parent = page->getTopLevelComponent();
+                auto panel = std::make_unique<RandomizePanel>(page->randomize,
+                                                              [page]
+                                                              {
+                                                                  if (page != nullptr)
+                                                                      page->randomizeAgain();
+                                                              });
+                juce::CallOutBox::launchAsynchronously(
+                    std::move(panel),
+                    parent->getLocalArea(page.getComponent(), page->patternToolsButton.getBounds()), parent);
+                break;
+            }
+            default:
+                break;
+            }
+        });
 }
 
 } // namespace gravlox

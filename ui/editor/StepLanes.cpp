@@ -20,12 +20,18 @@ const char* fieldName(ostrel::StepField field)
 {
     switch (field)
     {
-    case ostrel::StepField::Pitch: return "Pitch";
-    case ostrel::StepField::Velocity: return "Velocity";
-    case ostrel::StepField::Chance: return "Chance";
-    case ostrel::StepField::Timing: return "Timing";
-    case ostrel::StepField::Repeats: return "Repeats";
-    default: return "";
+    case ostrel::StepField::Pitch:
+        return "Pitch";
+    case ostrel::StepField::Velocity:
+        return "Velocity";
+    case ostrel::StepField::Chance:
+        return "Chance";
+    case ostrel::StepField::Timing:
+        return "Timing";
+    case ostrel::StepField::Repeats:
+        return "Repeats";
+    default:
+        return "";
     }
 }
 
@@ -130,13 +136,15 @@ float StepLanes::valueAt(int y) const
 {
     const auto area = barArea();
     const auto& range = ostrel::stepFieldRange(shownField);
-    const float t = area.getHeight() > 0
-                        ? std::clamp(static_cast<float>(area.getBottom() - y) / static_cast<float>(area.getHeight()),
-                                     0.0f, 1.0f)
-                        : 0.0f;
+    const float t =
+        area.getHeight() > 0
+            ? std::clamp(static_cast<float>(area.getBottom() - y) / static_cast<float>(area.getHeight()),
+                         0.0f, 1.0f)
+            : 0.0f;
     const float value = range.minimum + t * (range.maximum - range.minimum);
     // The knobs' steps: whole numbers, or hundredths.
-    return range.whole ? std::round(value) : std::clamp(std::round(value * 100.0f) / 100.0f, range.minimum, range.maximum);
+    return range.whole ? std::round(value)
+                       : std::clamp(std::round(value * 100.0f) / 100.0f, range.minimum, range.maximum);
 }
 
 void StepLanes::drawTo(juce::Point<int> p)
@@ -147,7 +155,7 @@ void StepLanes::drawTo(juce::Point<int> p)
     // From the step set last to this one, so that a quick drag leaves no gaps.
     const int from = lastStep < 0 ? step : lastStep;
     const int direction = step >= from ? 1 : -1;
-    for (int s = from; ; s += direction)
+    for (int s = from;; s += direction)
     {
         if (s != lastStep || s == step)
             changes.push_back({s, value});

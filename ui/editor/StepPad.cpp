@@ -75,7 +75,8 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
     {
         // The beat colour rises from the bottom as high as the velocity.
         const auto full = brightened(beat, lift);
-        g.setColour(brightened(beat.interpolatedWith(theme::panelRaised, kUnfilledShare), lift).withMultipliedAlpha(a));
+        g.setColour(brightened(beat.interpolatedWith(theme::panelRaised, kUnfilledShare), lift)
+                        .withMultipliedAlpha(a));
         g.fillRoundedRectangle(pad, 5.0f);
         const float level = std::clamp(velocity, 0.0f, 1.0f) * pad.getHeight();
         g.saveState();
@@ -136,7 +137,8 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
     g.setColour((active ? kDarkMark : theme::ink).withMultipliedAlpha(a));
     g.setFont(theme::font(11.0f, true));
     if (pitch != 0)
-        g.drawText((pitch > 0 ? "+" : "") + juce::String(pitch), fieldsLine, juce::Justification::left, false);
+        g.drawText((pitch > 0 ? "+" : "") + juce::String(pitch), fieldsLine, juce::Justification::left,
+                   false);
     if (repeats > 1)
         g.drawText(juce::String::fromUTF8("\xc3\x97") + juce::String(repeats), fieldsLine,
                    juce::Justification::right, false);

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,8 +50,8 @@ class SequencePage : public testing::Test
     {
         juce::String text = "Gravlox pattern v1\nlength " + juce::String(length) + "\n";
         for (size_t i = 0; i < steps.size(); ++i)
-            text << "step " << static_cast<int>(i + 1) << (steps[i] == '.' ? " off" : " on") << " pitch="
-                 << static_cast<int>(i) << (steps[i] == 'X' ? " accent\n" : "\n");
+            text << "step " << static_cast<int>(i + 1) << (steps[i] == '.' ? " off" : " on")
+                 << " pitch=" << static_cast<int>(i) << (steps[i] == 'X' ? " accent\n" : "\n");
         ASSERT_TRUE(page().pasteText(text)) << page().hint().getText();
         editor->timerCallback();
     }
@@ -132,7 +132,8 @@ TEST_F(SequencePage, SpaceTogglesTheSelectedStepAndShiftSpaceItsAccent)
     const auto start = revision();
     EXPECT_TRUE(page().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_EQ(step(6).active, 1);
-    EXPECT_TRUE(page().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    EXPECT_TRUE(
+        page().keyPressed(juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
     EXPECT_TRUE(step(6).accent);
     EXPECT_EQ(step(6).active, 1);
     EXPECT_EQ(revision(), start + 2);
@@ -320,12 +321,16 @@ TEST_F(SequencePage, LanesShowOneFieldOfEveryStepAndADrawingSetsTheStepsItCrosse
     // Eight columns; a press at the top of step 2, a quick drag to the bottom of step 6.
     const auto bars = lanes.barArea();
     const auto column = [&](int step, int y)
-    { return juce::Point<float>(static_cast<float>(bars.getX() + bars.getWidth() * (2 * step + 1) / 16), static_cast<float>(y)); };
+    {
+        return juce::Point<float>(static_cast<float>(bars.getX() + bars.getWidth() * (2 * step + 1) / 16),
+                                  static_cast<float>(y));
+    };
     const auto start = revision();
     const auto down = column(1, bars.getY());
     lanes.mouseDown(test::mouseEventAt(lanes, down, down, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(step(1).velocity, 1.0f);
-    lanes.mouseDrag(test::mouseEventAt(lanes, column(5, bars.getBottom()), down, juce::ModifierKeys::leftButtonModifier));
+    lanes.mouseDrag(
+        test::mouseEventAt(lanes, column(5, bars.getBottom()), down, juce::ModifierKeys::leftButtonModifier));
     lanes.mouseUp(test::mouseEventAt(lanes, column(5, bars.getBottom()), down, {}));
     EXPECT_EQ(revision(), start + 2);
     for (int i = 0; i < 8; ++i)
@@ -359,8 +364,7 @@ TEST_F(SequencePage, PastingTextThatIsNoPatternChangesNothingAndSaysWhy)
         EXPECT_FALSE(page().pastePattern()) << text;
         EXPECT_TRUE(page().hint().getText().startsWith("Not pasted. ")) << page().hint().getText();
     }
-    EXPECT_EQ(page().hint().getText(),
-              "Not pasted. Line 3: \"nan\" is not a number.");
+    EXPECT_EQ(page().hint().getText(), "Not pasted. Line 3: \"nan\" is not a number.");
     EXPECT_EQ(processor.snapshotForExport().pattern, before);
     EXPECT_EQ(revision(), start);
 }

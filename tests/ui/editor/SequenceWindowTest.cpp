@@ -104,8 +104,10 @@ class SequenceWindow : public testing::Test
         for (int i = 0; i < 64; ++i)
         {
             auto& pad = Access::stepPad(*editor, i);
-            const auto bar = editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() - 4));
-            const auto fill = editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() / 2));
+            const auto bar =
+                editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() - 4));
+            const auto fill =
+                editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() / 2));
             if (const int score = distance(bar, fill); score > best)
             {
                 best = score;
@@ -225,7 +227,8 @@ TEST_F(SequenceWindow, RightClickSelectsAndADragAcrossFivePadsTurnsExactlyThoseO
     const auto at = [&](int pad)
     {
         auto& p = page.stepPad(pad);
-        const auto c = editor->getLocalPoint(&p, p.getLocalBounds().getCentre()) + editor->getScreenPosition();
+        const auto c =
+            editor->getLocalPoint(&p, p.getLocalBounds().getCentre()) + editor->getScreenPosition();
         return juce::String(c.x) + " " + juce::String(c.y);
     };
     xdotool("mousemove --sync " + at(12) + " keydown alt click 1 keyup alt");
@@ -250,7 +253,8 @@ TEST_F(SequenceWindow, RightClickSelectsAndADragAcrossFivePadsTurnsExactlyThoseO
     xdotool("mousemove --sync " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
     for (int pad = 2; pad <= 6; ++pad)
         for (int dx : {-10, 0, 10})
-            xdotool("mousemove --sync " + juce::String(centre(pad).x + dx) + " " + juce::String(centre(pad).y));
+            xdotool("mousemove --sync " + juce::String(centre(pad).x + dx) + " " +
+                    juce::String(centre(pad).y));
     xdotool("mouseup 1");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(6).active == 1; }));
     settle(100);
