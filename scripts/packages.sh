@@ -11,7 +11,7 @@ GRAVLOX_BUILD_PACKAGES=(
 # Running the whole test suite: plug-in hosting checks, sanitizers, fuzzing and the
 # tools the tests call.
 GRAVLOX_TEST_PACKAGES=(
-    lilv-utils xvfb xauth x11-utils xdotool imagemagick
+    lilv-utils xvfb xauth x11-utils xdotool xclip imagemagick
     clang libclang-rt-14-dev
     flac sox sndfile-programs python3 python3-mido locales libx11-dev
 )

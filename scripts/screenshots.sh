@@ -80,7 +80,8 @@ shoot sculpt-curves-amplitude
 click 299 $page_tab_y
 # A busy pattern, entered as a user would at 1040 x 740: pads are 60 x 48 from (30, 212), with
 # 4 px more after each group of four columns. A click toggles a step and selects it, so each
-# step's slide and repeats are set right after the click that turns it on. The step editor's
+# step's slide and repeats are set right after the click that turns it on; a drag across pads
+# paints them all as the first one became. The step editor's
 # line (Accent, Slide) is at y 442..466; its knobs are 112 high from (42, 480) in 120-px slots.
 # Steps start from the default pattern: 1, 5, 9, 12 and 15 play, 9 accented. The switch
 # "Sequence" sits at (332, 150, 130 x 30) after the transport.
@@ -105,8 +106,15 @@ slide_toggle() { click 947 454; }
 repeats_knob_x=938
 pitch_knob_x=98
 step_knob_y=536
+paint() { # from step $1 to step $2 in one drag: every pad crossed becomes what the first did
+    xdotool mousemove --sync $((editor_x + $(pad_x "$1"))) $((editor_y + $(pad_y "$1"))) mousedown 1
+    xdotool mousemove --sync $((editor_x + $(pad_x "$2"))) $((editor_y + $(pad_y "$2"))) mouseup 1
+    xdotool mousemove --sync $((editor_x + 1030)) $((editor_y + 735))
+    sleep 0.3
+}
 click 350 165           # the Sequence switch on
-for s in 2 3 16 20; do step $s; done
+paint 2 3               # steps 3 and 4 on in one drag
+for s in 16 20; do step $s; done
 for s in 0 16 20; do accent_step $s; done # step 9 has its accent already
 accent_step 12          # an accent on a resting step
 step 6

@@ -2,6 +2,8 @@
 // header, tempo, notes and absolute ticks.
 #include "export/ExternalTool.h"
 #include "export/PatternMidiEncoder.h"
+#include "model/PatternText.h"
+#include "model/PatternTools.h"
 
 #include "support/MissingTool.h"
 
@@ -41,7 +43,8 @@ class PatternMidiInterop : public ::testing::Test
     {
         python = testing::pythonWithMido();
         if (!python)
-            GRAVLOX_MISSING_TOOL("no python3 with mido found; install the Debian package python3-mido to run this test");
+            GRAVLOX_MISSING_TOOL(
+                "no python3 with mido found; install the Debian package python3-mido to run this test");
         ASSERT_TRUE(testing::writeTextFile(scratch.file("dump.py"), kDumpScript));
     }
 
@@ -129,6 +132,36 @@ TEST_F(PatternMidiInterop, LongQuarterNotePatternWithRepeatsSwingAndSlides)
                                  off(1728, 40) + on(59520, 35, 90) + off(60480, 35) + on(60720, 40, 90) +
                                  off(64560, 40) + "64560 end_of_track\nseconds 40.35\n"; // the held note
     EXPECT_EQ(readWithMido(pattern, 100.0), expected);
+}
+
+// A pattern built as the SEQUENCE page builds it: pasted as text, shifted right and
+// duplicated. Its ratchets, slide and accent reach the file as the steps say.
+TEST_F(PatternMidiInterop, PatternBuiltWithThePatternToolsReadsAsItsSteps)
+{
+    PatternText text;
+    std::string error;
+    ASSERT_TRUE(patternFromText("Gravlox pattern v1\nlength 4\nstep 1 on accent\n"
+                                "step 2 on pitch=+12 repeats=2 slide\nstep 4 on pitch=-5 repeats=3\n",
+                                text, &error))
+        << error;
+    PatternState pattern;
+    pattern.steps = text.steps;
+    rotatePattern(pattern, text.length, 1);
+    pattern.length = static_cast<std::uint8_t>(duplicatePattern(pattern, text.length));
+    ASSERT_EQ(pattern.length, 8);
+
+    // Sixteenths of 240 ticks, gates of 0.8 of a step or of a ratchet; the slide's last repeat
+    // lasts to the end of its step. Unaccented 0.8 is 90, accented 102.
+    std::string pass[2];
+    for (unsigned p = 0; p < 2; ++p)
+    {
+        const unsigned t = 960 * p;
+        pass[p] = on(t, 31, 90) + off(t + 64, 31) + on(t + 80, 31, 90) + off(t + 144, 31) +
+                  on(t + 160, 31, 90) + off(t + 224, 31) + on(t + 240, 36, 102) + off(t + 432, 36) +
+                  on(t + 480, 48, 90) + off(t + 576, 48) + on(t + 600, 48, 90) + off(t + 720, 48);
+    }
+    EXPECT_EQ(readWithMido(pattern, 120.0),
+              header(500000) + pass[0] + pass[1] + "1920 end_of_track\nseconds 1.0\n");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the saved-state and wrapper-state fuzz targets with clang's libFuzzer (plus AddressSanitizer and
+# Builds the saved-state, wrapper-state and pasted-pattern fuzz targets with clang's libFuzzer (plus AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeds them with documents and FLAC streams written by our own
 # writer, and runs each for FUZZ_SECONDS seconds (default 60). Exits non-zero on any crash,
 # sanitizer report, broken property or build failure.
@@ -50,15 +50,15 @@ for pid in "${pids[@]}"; do
     wait "$pid"
 done
 
-for target in RestoreSavedStateFuzzer ResidualFlacFuzzer WrapperStateFuzzer; do
+for target in RestoreSavedStateFuzzer ResidualFlacFuzzer WrapperStateFuzzer PatternTextFuzzer; do
     "$cxx" "${common[@]}" -fsanitize=fuzzer,address,undefined "$repo/tests/fuzz/$target.cpp" "${objects[@]}" \
         -o "$out/$target"
 done
 "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link,address,undefined "$repo/tests/fuzz/MakeSeeds.cpp" "${objects[@]}" \
     -o "$out/MakeSeeds"
 rm -rf "$out/seeds"
-mkdir -p "$out/seeds/documents" "$out/seeds/streams" "$out/seeds/wrapper" \
-    "$out/corpus/documents" "$out/corpus/streams" "$out/corpus/wrapper"
+mkdir -p "$out/seeds/documents" "$out/seeds/streams" "$out/seeds/wrapper" "$out/seeds/patterns" \
+    "$out/corpus/documents" "$out/corpus/streams" "$out/corpus/wrapper" "$out/corpus/patterns"
 "$out/MakeSeeds" "$out/seeds/documents" "$out/seeds/streams"
 # Wrapper-level seeds: a format byte (even: VST3, odd: LV2) before the host's bytes.
 printf '\x00AAAAAAAAJUCEPrivateData' > "$out/seeds/wrapper/vst3-marker"
@@ -66,6 +66,9 @@ printf '\x00{}\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x
     > "$out/seeds/wrapper/vst3-trailer"
 printf '\x013.AAAA' > "$out/seeds/wrapper/lv2-text"
 printf '\x012147483647.AAAA' > "$out/seeds/wrapper/lv2-huge"
+# Pattern text as the SEQUENCE page copies it.
+printf 'Gravlox pattern v1\nlength 16\nstep 1 on accent\nstep 5 on pitch=+12 repeats=3 slide\nstep 6 off timing=-0.25 decay=0.5\n' \
+    > "$out/seeds/patterns/copied"
 
 status=0
 run_target() {
@@ -87,4 +90,6 @@ run_target RestoreSavedStateFuzzer "$out/corpus/documents" "$out/seeds/documents
 run_target ResidualFlacFuzzer "$out/corpus/streams" "$out/seeds/streams" -max_len=16384
 run_target WrapperStateFuzzer "$out/corpus/wrapper" "$out/seeds/wrapper" \
     -dict="$repo/tests/fuzz/wrapper.dict" -max_len=16384
+run_target PatternTextFuzzer "$out/corpus/patterns" "$out/seeds/patterns" \
+    -dict="$repo/tests/fuzz/pattern.dict" -max_len=8192
 exit "$status"

@@ -75,6 +75,10 @@ void AuditionPads::paint(juce::Graphics& g)
 
 bool AuditionPads::updateHeldKeys()
 {
+    // A letter pressed with Ctrl or Alt is a shortcut (Ctrl+C copies the pattern), not a note;
+    // a note already held keeps sounding until its key is released.
+    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+    const bool shortcut = mods.isCommandDown() || mods.isAltDown();
     bool changed = false;
     for (int i = 0; i < editor::kPadCount; ++i)
     {
@@ -83,7 +87,7 @@ bool AuditionPads::updateHeldKeys()
         const bool down = juce::KeyPress::isKeyCurrentlyDown(key) ||
                           juce::KeyPress::isKeyCurrentlyDown(static_cast<int>(
                               juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key))));
-        if (down == keysHeld[index])
+        if (down == keysHeld[index] || (down && shortcut))
             continue;
         changed = true;
         keysHeld[index] = down;

@@ -122,6 +122,10 @@ constexpr int kGridBeatGaps = 3 * kBeatGap;
 constexpr int kEditorInset = 16; // the hint's and the toggles' line
 constexpr int kSlideWidth = 110;
 constexpr int kAccentWidth = 120;
+constexpr int kToolsWidth = 118; // the PATTERN menu button and the gap after it
+constexpr int kToolsGap = 18;
+constexpr int kLanesWidth = 92; // the LANES toggle and the gap after it
+constexpr int kLanesGap = 8;
 constexpr int kKnobsLeft = 20;
 constexpr int kKnobGap = 8;
 
@@ -201,6 +205,9 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
         auto pad = std::make_unique<StepPad>(i);
         pad->onClick = [this, i]
         { clickStep(i, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()); };
+        pad->onPress = [this, i](const juce::MouseEvent& e) { padPressed(i, e); };
+        pad->onDrag = [this](const juce::MouseEvent& e) { padDragged(e); };
+        pad->onRelease = [this](const juce::MouseEvent&) { padReleased(); };
         addAndMakeVisible(*pad);
         stepPads.push_back(std::move(pad));
     }
@@ -238,6 +245,42 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
     stepHintLabel.setFont(theme::font(12.5f, false));
     stepHintLabel.setColour(juce::Label::textColourId, theme::muted);
     addAndMakeVisible(stepHintLabel);
+
+    patternToolsButton.setTitle("Pattern tools");
+    patternToolsButton.setDescription(
+        "Copy, paste, clear, shift, reverse, duplicate or randomize the pattern");
+    patternToolsButton.setTooltip(patternToolsButton.getDescription());
+    patternToolsButton.onClick = [this] { showToolsMenu(); };
+    addAndMakeVisible(patternToolsButton);
+
+    lanesToggle.setTitle("Lanes");
+    lanesToggle.setDescription(
+        "Show one field of every step as bars to draw, instead of the step's knobs (Ctrl+L)");
+    lanesToggle.setTooltip(lanesToggle.getDescription());
+    lanesToggle.setClickingTogglesState(true);
+    lanesToggle.setColour(juce::TextButton::buttonOnColourId, theme::hot);
+    lanesToggle.setColour(juce::TextButton::textColourOnId, theme::onHot);
+    lanesToggle.onClick = [this] { showLanes(lanesToggle.getToggleState()); };
+    addAndMakeVisible(lanesToggle);
+    lanes.onDrawStart = [this]
+    {
+        if (stepEditPending)
+            commitSelectedStep();
+        const auto& spec = kStepKnobs[static_cast<size_t>(lanes.field())];
+        session.beginGesture("Draw " + juce::String(spec.name).toLowerCase() + " lane");
+    };
+    lanes.onDraw = [this](const std::vector<StepLanes::StepValue>& changes) { drawLane(changes); };
+    lanes.onDrawEnd = [this] { session.endGesture(); };
+    addChildComponent(lanes);
+
+    // Each randomize draws a new pattern; its seed is kept in the edit, so redo brings it back.
+    nextSeed = static_cast<std::uint64_t>(juce::Random::getSystemRandom().nextInt64()) | 1u;
+}
+
+SequencePage::~SequencePage()
+{
+    if (stroke.gesture)
+        session.endGesture();
 }
 
 void SequencePage::playPatternClicked()
@@ -309,20 +352,11 @@ void SequencePage::refresh()
     const int length = patternLength();
     for (auto& pad : stepPads)
     {
-        const auto& s = pattern.steps[static_cast<size_t>(pad->index)];
-        const bool active = s.active == 1;
-        const bool isSelected = pad->index == selected;
-        const bool inPattern = pad->index < length;
-        if (active == pad->active && s.accent == pad->accent && s.slide == pad->slide &&
-            isSelected == pad->selected && inPattern == pad->inPattern)
-            continue;
-        pad->active = active;
-        pad->accent = s.accent;
-        pad->slide = s.slide;
-        pad->selected = isSelected;
-        pad->inPattern = inPattern;
-        pad->repaint();
+        showStepFields(*pad, pattern.steps[static_cast<size_t>(pad->index)], pad->index == selected,
+                       pad->index < length);
     }
+
+    lanes.show(pattern, length);
 
     const auto& s = pattern.steps[static_cast<size_t>(selected)];
     for (size_t i = 0; i < stepKnobs.size(); ++i)
@@ -337,9 +371,46 @@ void SequencePage::refresh()
     stepHintLabel.setText(
         "STEP " + juce::String(selected + 1) +
             juce::String(juce::CharPointer_UTF8(s.active == 1 ? "  \xc2\xb7  plays" : "  \xc2\xb7  rest")) +
-            "     Click a step to toggle it, Shift-click to accent.",
+            "     Click toggles, drag paints, right-click selects.",
         juce::dontSendNotification);
     updatingStepEditor = false;
+}
+
+void SequencePage::showStepFields(StepPad& pad, const ostrel::PatternStep& s, bool isSelected, bool inPattern)
+{
+    if (pad.active == (s.active == 1) && pad.accent == s.accent && pad.slide == s.slide &&
+        pad.pitch == s.pitch && pad.repeats == s.repeats && pad.velocity == s.velocity &&
+        pad.chance == s.chance && pad.timing == s.timing && pad.selected == isSelected &&
+        pad.inPattern == inPattern)
+        return;
+    pad.selected = isSelected;
+    pad.inPattern = inPattern;
+    pad.active = s.active == 1;
+    pad.accent = s.accent;
+    pad.slide = s.slide;
+    pad.pitch = s.pitch;
+    pad.repeats = s.repeats;
+    pad.velocity = s.velocity;
+    pad.chance = s.chance;
+    pad.timing = s.timing;
+    pad.repaint();
+}
+
+void SequencePage::showLanes(bool shown)
+{
+    lanesToggle.setToggleState(shown, juce::dontSendNotification);
+    lanes.setVisible(shown);
+    for (auto& knob : stepKnobs)
+        knob->setVisible(!shown);
+}
+
+void SequencePage::drawLane(const std::vector<StepLanes::StepValue>& changes)
+{
+    ostrel::PatchEdit edit = model.editableParts();
+    for (const auto& c : changes)
+        ostrel::setStepField(edit.pattern.steps[static_cast<size_t>(c.step)], lanes.field(), c.value);
+    const auto& spec = kStepKnobs[static_cast<size_t>(lanes.field())];
+    submitPattern(edit, "Draw " + juce::String(spec.name).toLowerCase() + " lane");
 }
 
 void SequencePage::refreshPlayhead()
@@ -431,10 +502,16 @@ void SequencePage::resized()
     const int lineHeight = std::clamp(editorHeight - kEditorLineTop, 0, kEditorLineHeight);
     const int slideWidth = std::min(inner, kSlideWidth);
     const int accentWidth = std::min(inner - slideWidth, kAccentWidth);
+    const int toolsWidth = std::min(inner - slideWidth - accentWidth, kToolsWidth);
     const int lineRight = kEditorInset + inner;
     slideToggle.setBounds(lineRight - slideWidth, lineTop, slideWidth, lineHeight);
     accentToggle.setBounds(lineRight - slideWidth - accentWidth, lineTop, accentWidth, lineHeight);
-    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(accentToggle.getX() - kEditorInset, 0),
+    patternToolsButton.setBounds(accentToggle.getX() - toolsWidth, lineTop,
+                                 std::max(toolsWidth - kToolsGap, 0), lineHeight);
+    const int lanesWidth = std::min(std::max(patternToolsButton.getX() - kEditorInset, 0), kLanesWidth);
+    lanesToggle.setBounds(patternToolsButton.getX() - lanesWidth, lineTop,
+                          std::max(lanesWidth - kLanesGap, 0), lineHeight);
+    stepHintLabel.setBounds(kEditorInset, lineTop, std::max(lanesToggle.getX() - kEditorInset, 0),
                             lineHeight);
 
     const int knobsTop = lineTop + lineHeight + kKnobRowGap + kKnobRowMargin;
@@ -442,6 +519,11 @@ void SequencePage::resized()
     for (size_t i = 0; i < stepKnobs.size(); ++i)
         stepKnobs[i]->setBounds(kKnobsLeft + slot * static_cast<int>(i), knobsTop,
                                 std::max(slot - kKnobGap, 0), rows.knobHeight);
+    // The lanes over the knobs' row, as wide as the line above.
+    lanes.setBounds(
+        kEditorInset, lineTop + lineHeight + kKnobRowGap, inner,
+        std::max(rows.editorTop + rows.editorHeight - kKnobRowMargin - (lineTop + lineHeight + kKnobRowGap),
+                 0));
 }
 
 void SequencePage::paint(juce::Graphics& g)

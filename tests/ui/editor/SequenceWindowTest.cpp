@@ -5,9 +5,13 @@
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/support/GuiTest.h"
 
+#include "model/PatternText.h"
+#include "support/MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,6 +57,8 @@ class SequenceWindow : public testing::Test
         ASSERT_TRUE(test::waitUntilViewable(*editor));
         test::dispatchPendingMessages();
         editor->selectPage(2);
+        // A tooltip is the editor's child: shown over a pad, it would be in the window's paint.
+        editor->tooltips().setMillisecondsBeforeTipAppears(1000000);
         const auto centre = editor->getScreenBounds().getCentre();
         xdotool("mousemove --sync " + juce::String(centre.x) + " " + juce::String(centre.y));
         settle(600); // the window manager and the first paints settle before the first click
@@ -80,31 +86,58 @@ class SequenceWindow : public testing::Test
         const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
         test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() >= end; });
     }
-    // The pad whose left edge, midway down, is lit by the playing outline well above its fill,
-    // in a paint of the whole window; -1 when none is.
+    // The pad whose bottom edge, midway across, carries the playing bar (a colour far from
+    // its fill halfway up), in a paint of the whole window; -1 when none does.
     int outlinedPad()
     {
         const auto shot = test::paintToImage(*editor);
         test::KeepImageOnFailure keep(shot, "playhead");
-        const auto brightness = [&shot](juce::Point<int> p)
+        const auto distance = [&shot](juce::Point<int> a, juce::Point<int> b)
         {
-            const auto c = test::colourAt(shot, p.x, p.y);
-            return (static_cast<float>(c.getRed()) + c.getGreen() + c.getBlue()) / 3.0f;
+            const auto ca = test::colourAt(shot, a.x, a.y);
+            const auto cb = test::colourAt(shot, b.x, b.y);
+            return std::abs(ca.getRed() - cb.getRed()) + std::abs(ca.getGreen() - cb.getGreen()) +
+                   std::abs(ca.getBlue() - cb.getBlue());
         };
         int lit = -1;
-        float best = 40.0f;
+        int best = 120;
         for (int i = 0; i < 64; ++i)
         {
             auto& pad = Access::stepPad(*editor, i);
-            const auto edge = editor->getLocalPoint(&pad, juce::Point<int>(2, pad.getHeight() / 2));
-            const float score = brightness(edge) - brightness(edge + juce::Point<int>(6, 0));
-            if (score > best)
+            const auto bar =
+                editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() - 4));
+            const auto fill =
+                editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() / 2));
+            if (const int score = distance(bar, fill); score > best)
             {
                 best = score;
                 lit = i;
             }
         }
         return lit;
+    }
+    void press(juce::Component& component, const juce::String& button)
+    {
+        const auto p = editor->getLocalPoint(&component, component.getLocalBounds().getCentre()) +
+                       editor->getScreenPosition();
+        xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y) + " click " + button);
+    }
+    // Runs xclip on the test's X server while the message loop runs (the editor answers the
+    // clipboard's requests on it); what it printed, through a file, since a pipe would be
+    // read only once the tool ended (and `xclip -i` leaves a child serving the selection).
+    juce::String xclip(const juce::String& arguments)
+    {
+        const auto output = juce::File::createTempFile(".txt");
+        juce::ChildProcess tool;
+        const juce::StringArray command{"sh", "-c",
+                                        "xclip -selection clipboard " + arguments + " > " +
+                                            output.getFullPathName().quoted() + " 2>/dev/null"};
+        if (!tool.start(command, 0))
+            return "xclip did not start";
+        test::dispatchMessagesUntil([&] { return !tool.isRunning(); });
+        const auto text = output.loadFileAsString();
+        output.deleteFile();
+        return text;
     }
     ostrel::PatternStep step(int i) const
     {
@@ -181,6 +214,92 @@ TEST_F(SequenceWindow, PlayheadStepsThroughThePatternInOrderAndGoesAwayWhenItSto
     for (int i = 0; i < 64; ++i)
         EXPECT_FALSE(Access::stepPad(*editor, i).playing) << "pad " << i + 1;
     EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "PLAY PATTERN");
+}
+
+TEST_F(SequenceWindow, RightClickSelectsAndADragAcrossFivePadsTurnsExactlyThoseOn)
+{
+    auto& page = editor->sequencePage();
+    ASSERT_TRUE(page.clearPattern());
+    const auto cleared = processor->snapshotForExport().pattern;
+
+    press(page.stepPad(9), "3");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 9; }));
+    const auto at = [&](int pad)
+    {
+        auto& p = page.stepPad(pad);
+        const auto c =
+            editor->getLocalPoint(&p, p.getLocalBounds().getCentre()) + editor->getScreenPosition();
+        return juce::String(c.x) + " " + juce::String(c.y);
+    };
+    xdotool("mousemove --sync " + at(12) + " keydown alt click 1 keyup alt");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 12; }));
+    xdotool("key Left Left");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.selectedStep() == 10; }));
+    EXPECT_EQ(processor->snapshotForExport().pattern, cleared);
+
+    // Space toggles the selected step, Shift+Space its accent.
+    xdotool("key space shift+space");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(10).accent; }));
+    EXPECT_EQ(step(10).active, 1);
+    ASSERT_TRUE(page.clearPattern());
+
+    // Press on step 3, through steps 4..7 (with moves inside each pad on the way), release.
+    const auto centre = [&](int pad)
+    {
+        auto& p = page.stepPad(pad);
+        return editor->getLocalPoint(&p, p.getLocalBounds().getCentre()) + editor->getScreenPosition();
+    };
+    const auto from = centre(2);
+    xdotool("mousemove --sync " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
+    for (int pad = 2; pad <= 6; ++pad)
+        for (int dx : {-10, 0, 10})
+            xdotool("mousemove --sync " + juce::String(centre(pad).x + dx) + " " +
+                    juce::String(centre(pad).y));
+    xdotool("mouseup 1");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(6).active == 1; }));
+    settle(100);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(step(i).active == 1, i >= 2 && i <= 6) << "step " << i + 1;
+        EXPECT_EQ(page.stepPad(i).active, i >= 2 && i <= 6) << "pad " << i + 1;
+    }
+    EXPECT_EQ(page.selectedStep(), 2);
+}
+
+TEST_F(SequenceWindow, TheSystemClipboardCarriesThePatternAsTextBothWays)
+{
+    if (!juce::File("/usr/bin/xclip").existsAsFile())
+        GRAVLOX_MISSING_TOOL("xclip is not installed (Debian package xclip)");
+    auto& page = editor->sequencePage();
+    ASSERT_TRUE(page.pasteText("Gravlox pattern v1\nlength 8\nstep 2 on pitch=+13 repeats=3 slide\n"
+                               "step 5 on accent velocity=0.4 chance=0.6"));
+    settle(100);
+
+    press(page.stepPad(0), "3"); // the keys go to the page
+    xdotool("key ctrl+c");
+    const auto copied = xclip("-o");
+    const auto pattern = processor->snapshotForExport().pattern;
+    EXPECT_EQ(copied.toStdString(), ostrel::patternToText(pattern, 8));
+    EXPECT_FALSE(step(2).active == 1) << "Ctrl+C played no note and toggled nothing";
+
+    // Text another program put on the clipboard.
+    const auto file = juce::File::createTempFile(".txt");
+    ASSERT_TRUE(file.replaceWithText("Gravlox pattern v1\nlength 12\nstep 12 on pitch=-3 accent\n"));
+    xclip("-i " + file.getFullPathName().quoted());
+    xdotool("key ctrl+v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(11).active == 1; }));
+    EXPECT_EQ(step(11).pitch, -3);
+    EXPECT_TRUE(step(11).accent);
+    EXPECT_EQ(step(1).active, 0);
+
+    // Text that is no pattern changes nothing and says why.
+    const auto before = processor->snapshotForExport().pattern;
+    ASSERT_TRUE(file.replaceWithText("step 1 on\n"));
+    xclip("-i " + file.getFullPathName().quoted());
+    xdotool("key ctrl+v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return page.hint().getText().startsWith("Not pasted."); }));
+    EXPECT_EQ(processor->snapshotForExport().pattern, before);
+    file.deleteFile();
 }
 
 } // namespace
