@@ -5,6 +5,7 @@
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/Caption.h"
+#include "ui/editor/EditorSettings.h"
 
 #include <cmath>
 #include <memory>
@@ -57,10 +58,20 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     peakLabel.setText("-inf dBFS", juce::dontSendNotification);
     styleCaption(outputCaption, "OUTPUT");
     outputCaption.setJustificationType(juce::Justification::centredLeft);
-    for (auto* c :
-         std::initializer_list<juce::Component*>{&previousButton, &nextButton, &selector, &soundStatusLabel,
-                                                 &outputMeter, &peakLabel, &outputCaption})
+    for (auto* c : std::initializer_list<juce::Component*>{&previousButton, &nextButton, &undoButton, &redoButton,
+                                                            &selector, &soundStatusLabel, &outputMeter, &peakLabel,
+                                                            &outputCaption})
         addAndMakeVisible(c);
+
+    undoButton.setComponentID("undo");
+    undoButton.setTitle("Undo");
+    undoButton.onClick = [this] { stepHistory(false); };
+    redoButton.setComponentID("redo");
+    redoButton.setTitle("Redo");
+    redoButton.onClick = [this] { stepHistory(true); };
+    for (auto* b : {&undoButton, &redoButton})
+        b->setWantsKeyboardFocus(false);
+    refreshHistoryButtons();
 
     previousButton.setTitle("Previous preset");
     previousButton.setTooltip("Previous preset");
@@ -88,11 +99,71 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     }
     selector.onChange = [this] { requestPresetSelection(selector.getSelectedId() - kFirstPresetId); };
     selector.onStep = [this](int direction) { stepPreset(direction); };
+    keepPattern = editorSettings::keepPattern();
+}
+
+void EditorHeader::setKeepPattern(bool keep)
+{
+    if (keep == keepPattern)
+        return;
+    keepPattern = keep;
+    editorSettings::setKeepPattern(keep);
+    if (onKeepPatternChanged)
+        onKeepPatternChanged(keep);
+}
+
+void EditorHeader::keepCurrentPattern(ostrel::PatchState& patch) const
+{
+    patch.pattern = model.editableParts().pattern;
+    for (const auto id : {ostrel::ParameterId::SequencerEnabled, ostrel::ParameterId::SequencerSwing,
+                          ostrel::ParameterId::SequencerRate, ostrel::ParameterId::SequencerLength})
+        patch.parameters[ostrel::parameterIndex(id)] = model.parameter(id).getValue();
+}
+
+void EditorHeader::stepHistory(bool forward)
+{
+    juce::String error;
+    const bool applied = forward ? session.redo(error) : session.undo(error);
+    if (!applied && error.isNotEmpty())
+    {
+        showRefusal(error);
+        refreshSoundStatus();
+    }
+}
+
+void EditorHeader::refreshHistoryButtons()
+{
+    const auto undoText = session.undoDescription();
+    const auto redoText = session.redoDescription();
+    undoButton.setEnabled(session.canUndo());
+    undoButton.setTooltip(undoText + " (Ctrl+Z)");
+    undoButton.setDescription(undoText);
+    redoButton.setEnabled(session.canRedo());
+    redoButton.setTooltip(redoText + " (Ctrl+Shift+Z)");
+    redoButton.setDescription(redoText);
+}
+
+juce::String EditorHeader::shownName() const
+{
+    const auto name = presetShown > 0  ? model.factoryPresetName(static_cast<std::size_t>(presetShown - 1))
+                      : soundName.isEmpty() ? juce::String("Untitled")
+                                            : soundName;
+    return shownEdited ? name + " *" : name;
+}
+
+void EditorHeader::refreshShownName()
+{
+    if (model.soundStatus().stateRetained)
+        return;
+    shownEdited = session.isEdited();
+    selector.showText(shownName());
 }
 
 void EditorHeader::stepPreset(int direction)
 {
-    selector.setSelectedId(steppedPresetId(selector.getSelectedId(), direction), juce::sendNotificationSync);
+    // From the preset shown, edited or not (the selector's own id reads 0 while its text carries
+    // the edited mark).
+    selector.setSelectedId(steppedPresetId(std::max(presetShown + 1, 0), direction), juce::sendNotificationSync);
 }
 
 void EditorHeader::syncPresetSelector()
@@ -106,22 +177,31 @@ void EditorHeader::syncPresetSelector()
         return;
     }
 
-    const auto name = fromUtf8(model.snapshotForExport().name);
-    presetShown = 0;
+    // A sound no item stands for (a project's own sound, a user preset) selects nothing and
+    // shows its own name: the selector never names a sound that is not playing.
+    soundName = fromUtf8(model.snapshotForExport().name);
+    presetShown = soundName == ostrel::kInitPatchName ? 0 : -1;
     for (int i = 0; i < presetCount(); ++i)
-        if (model.factoryPresetName(static_cast<std::size_t>(i)) == name)
+        if (model.factoryPresetName(static_cast<std::size_t>(i)) == soundName)
         {
             presetShown = i + 1;
             break;
         }
     selector.setSelectedId(presetShown + 1, juce::dontSendNotification);
+    refreshShownName();
 }
 
 void EditorHeader::requestPresetSelection(int index)
 {
     const int selectedId = index + kFirstPresetId;
-    if (selectedId == presetShown + 1 || selectedId < kInitId)
+    if (selectedId < kInitId)
         return;
+    // The sound shown again: nothing to do, unless it was edited, when it is loaded afresh.
+    if (selectedId == presetShown + 1 && !session.isEdited())
+    {
+        refreshShownName();
+        return;
+    }
 
     const auto status = model.soundStatus();
     if (!status.stateRetained)
@@ -153,15 +233,20 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
 {
     const bool allowed = !confirmed || token != 0;
     const auto expectedRevision = confirmed ? std::optional<std::uint64_t>(token) : std::nullopt;
-    const auto submit = [&](const ostrel::PatchState& patch, juce::String& error)
+    const auto submit = [&](ostrel::PatchState& patch, juce::String& error)
     {
+        // A recovery replaces a state whose pattern the editor never saw: nothing to keep.
+        if (keepPattern && !confirmed)
+            keepCurrentPattern(patch);
         if (!allowed)
         {
             error = kStaleConfirmation;
             return false;
         }
-        return model.enqueuePatchState(
-            patch, &error, {.recover = confirmed, .notifyHost = true, .expectedRevision = expectedRevision});
+        const auto name = fromUtf8(patch.name);
+        return session.replacePatch(patch,
+                                    {.recover = confirmed, .notifyHost = true, .expectedRevision = expectedRevision},
+                                    index < 0 ? juce::String("Init") : "Load " + name, error);
     };
 
     juce::String error;
@@ -180,7 +265,7 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
     }
     else
     {
-        const auto preset = std::make_unique<ostrel::FactoryPreset>(
+        auto preset = std::make_unique<ostrel::FactoryPreset>(
             ostrel::makeFactoryPreset(static_cast<std::size_t>(index)));
         accepted = submit(preset->patch, error);
     }
@@ -188,8 +273,10 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
     if (accepted)
     {
         presetShown = index + 1;
+        soundName = index < 0 ? juce::String(ostrel::kInitPatchName)
+                              : model.factoryPresetName(static_cast<std::size_t>(index));
         selector.setSelectedId(index + kFirstPresetId, juce::dontSendNotification);
-        session.syncedRevision = model.soundStatus().revision;
+        refreshShownName();
         if (onPatchReplaced)
             onPatchReplaced();
         return;
@@ -251,6 +338,8 @@ void EditorHeader::refreshSoundStatus()
             onPatchChangedElsewhere();
     }
     wasRetained = retained;
+    if (!retained)
+        refreshShownName();
 
     if (!retained)
     {
@@ -314,6 +403,8 @@ constexpr int kMeterGap = 24;          // between the preset block and the meter
 constexpr int kStepButtonWidth = 40;
 constexpr int kSelectorGap = 6;
 constexpr int kWordmarkTop = 32;
+constexpr int kHistoryButtonWidth = 44; // undo and redo, at the status line's left end
+constexpr int kHistoryButtonGap = 4;
 constexpr int kWordmarkHeight = 34;
 
 juce::Font wordmarkFont()
@@ -342,7 +433,13 @@ void EditorHeader::resized()
     const int blockWidth = std::min(rest, kPresetBlockWidth);
     const int blockX = kMargin + brand + (rest - blockWidth) / 2;
     const int blockTop = (height - kPresetBlockHeight) / 2;
-    soundStatusLabel.setBounds(blockX, blockTop + 12, blockWidth, 18);
+    // Undo and redo at the status line's left end; the line keeps the same room free at its
+    // right end, so that it stays centred over the selector.
+    const int historyWidth = std::min(kHistoryButtonWidth, blockWidth / 6);
+    undoButton.setBounds(blockX, blockTop + 11, historyWidth, 20);
+    redoButton.setBounds(blockX + historyWidth + kHistoryButtonGap, blockTop + 11, historyWidth, 20);
+    const int statusInset = 2 * (historyWidth + kHistoryButtonGap);
+    soundStatusLabel.setBounds(blockX + statusInset, blockTop + 12, std::max(blockWidth - 2 * statusInset, 0), 18);
     const int previousWidth = std::min(rest, kStepButtonWidth);
     const int nextWidth = std::min(blockWidth - previousWidth, kStepButtonWidth);
     previousButton.setBounds(blockX, blockTop + 34, previousWidth, 40);

@@ -12,16 +12,17 @@
 namespace gravlox
 {
 
-// The header shared by all pages: the wordmark, the preset block (selector, "<" and ">"), the
-// sound status line and the output meter; and the recovery from a project state the processor
-// could not read.
+// The header shared by all pages: the wordmark, the preset block (selector, "<" and ">", undo and
+// redo), the sound status line and the output meter; and the recovery from a project state the
+// processor could not read.
 class EditorHeader final : public juce::Component
 {
   public:
     explicit EditorHeader(EditSession& session);
 
-    // The selector shows the current patch's factory preset ("Init 808" for any other name), or
-    // nothing while the processor keeps a project state it could not read.
+    // The selector shows the current patch's factory preset, or the sound's own name ("Untitled"
+    // when it has none), marked " *" once edited; nothing while the processor keeps a project
+    // state it could not read.
     void syncPresetSelector();
     // The selector's change handler: `index` is the factory preset chosen, -1 for Init.
     void requestPresetSelection(int index);
@@ -33,6 +34,19 @@ class EditorHeader final : public juce::Component
     void refreshSoundStatus();
     // The meter and its peak readout. Every timer tick.
     void updateMeter();
+    // Undo (false) or redo (true) the next step; a refusal shows in the status line.
+    void stepHistory(bool forward);
+    // The name in the selector with its edited mark, and the undo and redo buttons.
+    void refreshShownName();
+    void refreshHistoryButtons();
+    // What the selector shows: "Trap 01", "Trap 01 *", "Untitled".
+    juce::String shownName() const;
+
+    // Loading a preset, Init or a user preset keeps the current pattern and the sequencer's
+    // settings (Sequencer, Swing, Rate, Steps). Remembered for the user, off at first.
+    bool keepsPattern() const noexcept { return keepPattern; }
+    void setKeepPattern(bool keep);
+    std::function<void(bool)> onKeepPatternChanged;
 
     // A preset chosen here replaced the patch.
     std::function<void()> onPatchReplaced;
@@ -46,11 +60,13 @@ class EditorHeader final : public juce::Component
     PresetSelector& presetSelector() noexcept { return selector; }
     juce::TextButton& previousPresetButton() noexcept { return previousButton; }
     juce::TextButton& nextPresetButton() noexcept { return nextButton; }
+    juce::TextButton& undoHistoryButton() noexcept { return undoButton; }
+    juce::TextButton& redoHistoryButton() noexcept { return redoButton; }
     juce::Label& soundStatus() noexcept { return soundStatusLabel; }
     LevelMeter& meter() noexcept { return outputMeter; }
     juce::Label& peakReadout() noexcept { return peakLabel; }
     juce::Label& outputCaptionLabel() noexcept { return outputCaption; }
-    // -1 nothing (retained state), 0 Init, i + 1 factory preset i.
+    // -1 nothing (a retained state, or a sound of its own name), 0 Init, i + 1 factory preset i.
     int shownPreset() const noexcept { return presetShown; }
     // Ends the few seconds in which the status line shows a refused preset choice.
     void expireRefusal() noexcept { refusalUntil = juce::Time::getMillisecondCounter(); }
@@ -60,6 +76,7 @@ class EditorHeader final : public juce::Component
 
   private:
     void stepPreset(int direction);
+    void keepCurrentPattern(ostrel::PatchState& patch) const;
     void showRefusal(const juce::String& text);
     juce::Component* alertOwner();
 
@@ -67,6 +84,8 @@ class EditorHeader final : public juce::Component
     EditorModel& model;
     juce::TextButton previousButton{"<"};
     juce::TextButton nextButton{">"};
+    juce::TextButton undoButton{"UNDO"};
+    juce::TextButton redoButton{"REDO"};
     PresetSelector selector;
     juce::Label soundStatusLabel;
     LevelMeter outputMeter;
@@ -75,6 +94,9 @@ class EditorHeader final : public juce::Component
 
     float displayPeak = 0.0f;
     int presetShown = 0;
+    juce::String soundName; // the current patch's own name, read when the selector is synced
+    bool shownEdited = false;
+    bool keepPattern = false;
     bool wasRetained = false;
     bool recoveryAlertShown = false;
     // A refused preset choice, shown in the status line until the given time (milliseconds).

@@ -24,6 +24,7 @@ constexpr int kFooterBottom = 30;   // below the pads
 constexpr int kRuleGap = 8;         // the line under the tab row
 constexpr int kBlurbLeft = 514;     // the page's blurb, right-aligned in the tab row
 constexpr int kBlurbRightShift = 492;
+constexpr int kKeepPatternWidth = 150; // the SEQUENCE page's toggle, at the tab row's right end
 
 struct Frame
 {
@@ -83,6 +84,13 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
     for (auto* page : std::initializer_list<juce::Component*>{&make, &sculpt, &sequence, &exporter})
         addChildComponent(page);
     addAndMakeVisible(pads);
+    keepPatternButton.setComponentID("keep-pattern");
+    keepPatternButton.setTooltip("Keep this pattern and the sequencer settings when loading a preset");
+    keepPatternButton.setToggleState(editorHeader.keepsPattern(), juce::dontSendNotification);
+    keepPatternButton.onClick = [this] { editorHeader.setKeepPattern(keepPatternButton.getToggleState()); };
+    editorHeader.onKeepPatternChanged = [this](bool keep)
+    { keepPatternButton.setToggleState(keep, juce::dontSendNotification); };
+    addChildComponent(keepPatternButton);
     // A click on a control that takes no focus (a knob) moves the focus to the nearest part that
     // does; without this a part would keep it on the button clicked before. Keys still reach
     // the editor, which holds every part.
@@ -104,11 +112,26 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
         if (!sculpt.curves().editPending())
             sculpt.curves().refresh();
         make.requestPreview();
+        // Another state (the host's undo, another project): the steps recorded here no longer
+        // lead back to anything the user made.
+        session.clearHistory();
+        session.markUnedited();
     };
     editorHeader.onRetainedState = [this](bool retained, const juce::String& required)
     {
         make.showRetainedState(retained, required);
         exporter.applyButtonsEnabled(retained);
+        if (retained)
+            session.clearHistory();
+    };
+    session.onHistoryChanged = [this] { editorHeader.refreshHistoryButtons(); };
+    session.onRestored = [this](bool wholePatch)
+    {
+        if (wholePatch)
+            editorHeader.syncPresetSelector();
+        else
+            editorHeader.refreshShownName();
+        refreshPages();
     };
     editorHeader.onRefused = [this](const juce::String& text) { sequence.showHint(text); };
     curves.onEdited = [this] { make.requestPreview(); };
@@ -154,6 +177,7 @@ void GravloxEditor::selectPage(int page)
     for (int i = 0; i < kPageCount; ++i)
         pages[static_cast<size_t>(i)]->setVisible(i == currentPage);
 
+    keepPatternButton.setVisible(currentPage == kSequencePage);
     sequence.refreshPlayhead();
     resized();
     repaint();
@@ -182,6 +206,8 @@ void GravloxEditor::resized()
     for (auto* page : std::initializer_list<juce::Component*>{&make, &sculpt, &sequence, &exporter})
         page->setBounds(f.body);
     pads.setBounds(f.footer);
+    const int keepWidth = std::min(kKeepPatternWidth, f.contentWidth);
+    keepPatternButton.setBounds(kMargin + f.contentWidth - keepWidth, f.headerHeight, keepWidth, f.tabHeight);
 }
 
 void GravloxEditor::paint(juce::Graphics& g)
@@ -197,9 +223,10 @@ void GravloxEditor::paint(juce::Graphics& g)
 
     g.setColour(theme::dim);
     g.setFont(theme::font(12.5f, false));
+    const int toggleRoom = keepPatternButton.isVisible() ? keepPatternButton.getWidth() + kTabGap : 0;
     g.drawText(kPageBlurbs[static_cast<size_t>(currentPage)], kBlurbLeft, f.headerHeight,
-               std::max(f.contentWidth - kBlurbRightShift, 0), f.tabHeight, juce::Justification::centredRight,
-               true);
+               std::max(f.contentWidth - kBlurbRightShift - toggleRoom, 0), f.tabHeight,
+               juce::Justification::centredRight, true);
 }
 
 void GravloxEditor::timerCallback()
@@ -239,5 +266,22 @@ void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
 
 bool GravloxEditor::keyStateChanged(bool)
 {
+    // Ctrl+Z is a shortcut, not the Z pad: held keys are read again once Ctrl is let go.
+    if (juce::ModifierKeys::currentModifiers.isCommandDown())
+        return false;
     return pads.updateHeldKeys();
+}
+
+bool GravloxEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
+    const bool undo = letter == 'z' && !mods.isShiftDown();
+    const bool redo = (letter == 'z' && mods.isShiftDown()) || (letter == 'y' && !mods.isShiftDown());
+    if (!undo && !redo)
+        return false;
+    editorHeader.stepHistory(redo);
+    return true;
 }

@@ -38,12 +38,15 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     int getSculptSection() const noexcept { return sculpt.section(); }
 
     gravlox::EditorHeader& header() noexcept { return editorHeader; }
+    gravlox::EditSession& editSession() noexcept { return session; }
     juce::TextButton& pageTab(int page) { return pageTabs[static_cast<size_t>(page)]; }
     gravlox::MakePage& makePage() noexcept { return make; }
     gravlox::SculptPage& sculptPage() noexcept { return sculpt; }
     gravlox::SequencePage& sequencePage() noexcept { return sequence; }
     gravlox::ExportPage& exportPage() noexcept { return exporter; }
     gravlox::AuditionPads& auditionPads() noexcept { return pads; }
+    // On the SEQUENCE page, at the tab row's right end: loading a sound keeps the pattern.
+    juce::ToggleButton& keepPatternToggle() noexcept { return keepPatternButton; }
     juce::TooltipWindow& tooltips() noexcept { return tooltipWindow; }
     // The page area between the tab row and the footer, for the window's size.
     juce::Rectangle<int> pageBounds() const;
@@ -51,6 +54,9 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void paint(juce::Graphics& g) override;
     void resized() override;
     bool keyStateChanged(bool isKeyDown) override;
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever the focus is in the editor (a text
+    // field being typed in keeps them for itself).
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Every 33 ms: status, meter, and the work that parameter changes asked for.
     void timerCallback() override;
@@ -74,6 +80,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     gravlox::SequencePage sequence;
     gravlox::ExportPage exporter;
     gravlox::AuditionPads pads;
+    juce::ToggleButton keepPatternButton{"KEEP PATTERN"};
 
     std::atomic<bool> sequenceDirty{false};
     int currentPage = 0;

@@ -16,6 +16,19 @@ class PresetSelector final : public juce::ComboBox
     // Called with -1 (Up, Left) or +1 (Down, Right).
     std::function<void(int)> onStep;
 
+    // Shows `text` in place of the selected item's text (a name with its edited mark, or a
+    // sound no item stands for), keeping the selection. Selecting an item shows its own text
+    // again until the next call.
+    void showText(const juce::String& text)
+    {
+        for (auto* child : getChildren())
+            if (auto* shown = dynamic_cast<juce::Label*>(child); shown != nullptr && shown->getText() != text)
+            {
+                shown->setText(text, juce::dontSendNotification);
+                repaint();
+            }
+    }
+
     bool keyPressed(const juce::KeyPress& key) override
     {
         const int direction = key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey      ? -1

@@ -59,7 +59,7 @@ TEST_F(Editor, LayoutAtMinimumDefaultAndMaximumSize)
     const LayoutCase cases[] = {
         {940,
          700,
-         {282, 13, 453, 18},
+         {378, 13, 261, 18},
          {282, 35, 40, 40},
          {328, 35, 361, 40},
          {695, 35, 40, 40},
@@ -74,7 +74,7 @@ TEST_F(Editor, LayoutAtMinimumDefaultAndMaximumSize)
          {801, 574, 114, 82}},
         {1040,
          740,
-         {282, 13, 528, 18},
+         {378, 13, 336, 18},
          {282, 35, 40, 40},
          {328, 35, 436, 40},
          {770, 35, 40, 40},
@@ -90,7 +90,7 @@ TEST_F(Editor, LayoutAtMinimumDefaultAndMaximumSize)
         // The preset block reaches its 560-px maximum and stays centred between wordmark and meter.
         {1600,
          1100,
-         {528, 13, 560, 18},
+         {624, 13, 368, 18},
          {528, 35, 40, 40},
          {574, 35, 468, 40},
          {1048, 35, 40, 40},

@@ -26,6 +26,13 @@ struct GravloxEditorTestAccess
     static gravlox::PresetSelector& presetSelector(GravloxEditor& e) { return e.header().presetSelector(); }
     static juce::TextButton& previousPreset(GravloxEditor& e) { return e.header().previousPresetButton(); }
     static juce::TextButton& nextPreset(GravloxEditor& e) { return e.header().nextPresetButton(); }
+    static bool undo(GravloxEditor& e)
+    {
+        juce::String error;
+        return e.editSession().undo(error);
+    }
+    static juce::TextButton& undoButton(GravloxEditor& e) { return e.header().undoHistoryButton(); }
+    static juce::TextButton& redoButton(GravloxEditor& e) { return e.header().redoHistoryButton(); }
     static int shownPreset(GravloxEditor& e) { return e.header().shownPreset(); }
     static void expirePresetRefusal(GravloxEditor& e) { e.header().expireRefusal(); }
     static juce::Component& outputCaption(GravloxEditor& e) { return e.header().outputCaptionLabel(); }

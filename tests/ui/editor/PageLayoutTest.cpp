@@ -70,7 +70,7 @@ TEST(PageLayout, EveryPartFitsItsControlsWithoutOverlap)
     using namespace gravlox::editor;
     const std::vector<Part> parts{
         // The output caption and the peak readout share a row: one left, one right-aligned.
-        {"header", kMakePage, {}, [](GravloxEditor& e) -> juce::Component& { return e.header(); }, {{5, 6}}},
+        {"header", kMakePage, {}, [](GravloxEditor& e) -> juce::Component& { return e.header(); }, {{7, 8}}},
         {"make", kMakePage, {}, [](GravloxEditor& e) -> juce::Component& { return e.makePage(); }},
         {"sculpt engine", kSculptPage, [](GravloxEditor& e) { e.selectSculptSection(0); },
          [](GravloxEditor& e) -> juce::Component& { return e.sculptPage(); }},

@@ -262,17 +262,20 @@ TEST_F(PresetHeader, PreviousNextAndArrowKeysWrapAtBothEnds)
     }
 }
 
-TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsInitForOtherNames)
+// The selector never names a sound that is not playing: a sound no item stands for selects
+// nothing and shows its own name, or "Untitled".
+TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsOtherSoundsByTheirOwnName)
 {
     struct Case
     {
         const char* name;
         int expectedId;
+        const char* shown;
     } const cases[] = {
-        {"Init 808", 1},
-        {"My edited bass", 1},
-        {"", 1},
-        {"Clean 03", 4},
+        {"Init 808", 1, "Init 808"},
+        {"My edited bass", 0, "My edited bass"},
+        {"", 0, "Untitled"},
+        {"Clean 03", 4, "Clean 03"},
     };
     ASSERT_EQ(presetName(2), "Clean 03");
     for (const auto& c : cases)
@@ -283,8 +286,26 @@ TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsInitForOtherNames)
         restore(*patch);
         editor->timerCallback();
         EXPECT_EQ(selector().getSelectedId(), c.expectedId);
-        EXPECT_EQ(selector().getText(), c.expectedId == 1 ? juce::String("Init 808") : presetName(2));
+        EXPECT_EQ(selector().getText(), juce::String(c.shown));
     }
+
+    // From a sound of its own, ">" goes to the first preset, "<" to the last, and Init can be
+    // chosen.
+    auto own = std::make_unique<ostrel::PatchState>(ostrel::PatchState::makeDefault());
+    own->name = "Mine";
+    for (const auto& [button, id] : {std::pair{&Access::nextPreset(*editor), 2},
+                                     std::pair{&Access::previousPreset(*editor), kLastId}})
+    {
+        restore(*own);
+        editor->timerCallback();
+        button->triggerClick();
+        test::dispatchPendingMessages();
+        EXPECT_EQ(selector().getSelectedId(), id);
+    }
+    restore(*own);
+    editor->timerCallback();
+    selector().setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
 }
 
 // A project state the host restores while the editor is open (an undo, another project): the

@@ -54,6 +54,9 @@ fi
 
 export DISPLAY=":$number"
 unset XAUTHORITY
+# The editor's settings and the user presets of the run stay in its own folder, never the
+# user's.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # With no window manager the EWMH atoms do not exist yet, and JUCE then sets a window property
 # named by atom 0 and dies of the X error. Interning them (as any window manager would) avoids it.
