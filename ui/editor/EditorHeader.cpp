@@ -5,6 +5,7 @@
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/Caption.h"
+#include "presets/UserPresetNames.h"
 #include "ui/editor/EditorSettings.h"
 
 #include <cmath>
@@ -31,17 +32,6 @@ int presetCount()
 juce::String fromUtf8(const std::string& text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-// The selector id "<" (-1) or ">" (+1) moves to from `selectedId` (0 when nothing is
-// selected): "<" from Init, nothing or the first preset goes to the last preset; ">" from
-// Init or nothing goes to the first, from the last back to the first.
-int steppedPresetId(int selectedId, int direction)
-{
-    const int n = presetCount();
-    if (direction < 0)
-        return (n + std::max(selectedId, 2) - 3) % n + 2;
-    return (n + std::max(selectedId, 1) - 1) % n + 2;
 }
 
 } // namespace
@@ -85,21 +75,43 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     selector.setDescription("Browse factory patches by collection, then edit the sound and pattern");
     selector.setTooltip(selector.getDescription());
     selector.setTextWhenNothingSelected("Choose a replacement sound");
-    selector.addItem("Init 808", kInitId);
-    std::string_view previousCategory;
-    for (int i = 0; i < presetCount(); ++i)
-    {
-        const auto index = static_cast<std::size_t>(i);
-        const auto category = ostrel::factoryPresetCategory(index);
-        if (!category.empty() && category != previousCategory)
-            selector.addSectionHeading(
-                juce::String::fromUTF8(category.data(), static_cast<int>(category.size())));
-        previousCategory = category;
-        selector.addItem(model.factoryPresetName(index), i + kFirstPresetId);
-    }
-    selector.onChange = [this] { requestPresetSelection(selector.getSelectedId() - kFirstPresetId); };
+    userStore = openUserPresetStore();
+    reloadUserPresets();
+    selector.onChange = [this] { requestSelection(selector.getSelectedId()); };
     selector.onStep = [this](int direction) { stepPreset(direction); };
     keepPattern = editorSettings::keepPattern();
+
+    presetsButton.setComponentID("preset-actions");
+    presetsButton.setTitle("Preset actions");
+    presetsButton.setTooltip("Save the sound as a preset of your own, rename or delete it");
+    presetsButton.setWantsKeyboardFocus(false);
+    presetsButton.onClick = [this] { showPresetActions(); };
+    addAndMakeVisible(presetsButton);
+}
+
+void EditorHeader::reloadUserPresets()
+{
+    userPresets.clear();
+    if (userStore.has_value())
+    {
+        std::string error;
+        if (!userStore->list(userPresets, &error))
+            userPresets.clear();
+    }
+    presetMenu::fill(selector, model, userPresets);
+    const int id = shownId();
+    if (id > 0)
+        selector.setSelectedId(id, juce::dontSendNotification);
+    refreshShownName();
+}
+
+int EditorHeader::shownId() const
+{
+    if (shownUser.isNotEmpty())
+        for (std::size_t k = 0; k < userPresets.size(); ++k)
+            if (fromUtf8(userPresets[k].name) == shownUser)
+                return presetMenu::kFirstUserPresetId + static_cast<int>(k);
+    return std::max(presetShown + 1, 0);
 }
 
 void EditorHeader::setKeepPattern(bool keep)
@@ -162,8 +174,9 @@ void EditorHeader::refreshShownName()
 void EditorHeader::stepPreset(int direction)
 {
     // From the preset shown, edited or not (the selector's own id reads 0 while its text carries
-    // the edited mark).
-    selector.setSelectedId(steppedPresetId(std::max(presetShown + 1, 0), direction), juce::sendNotificationSync);
+    // the edited mark): the factory presets, then the user's.
+    const auto order = presetMenu::steppingOrder(presetCount(), userPresets);
+    selector.setSelectedId(presetMenu::stepped(order, shownId(), direction), juce::sendNotificationSync);
 }
 
 void EditorHeader::syncPresetSelector()
@@ -181,23 +194,33 @@ void EditorHeader::syncPresetSelector()
     // shows its own name: the selector never names a sound that is not playing.
     soundName = fromUtf8(model.snapshotForExport().name);
     presetShown = soundName == ostrel::kInitPatchName ? 0 : -1;
+    shownUser.clear();
     for (int i = 0; i < presetCount(); ++i)
         if (model.factoryPresetName(static_cast<std::size_t>(i)) == soundName)
         {
             presetShown = i + 1;
             break;
         }
-    selector.setSelectedId(presetShown + 1, juce::dontSendNotification);
+    if (presetShown < 0)
+        for (const auto& entry : userPresets)
+            if (entry.available && fromUtf8(entry.name) == soundName)
+                shownUser = soundName;
+    selector.setSelectedId(shownId(), juce::dontSendNotification);
     refreshShownName();
 }
 
 void EditorHeader::requestPresetSelection(int index)
 {
-    const int selectedId = index + kFirstPresetId;
+    requestSelection(index + kFirstPresetId);
+}
+
+void EditorHeader::requestSelection(int selectedId)
+{
+    const int index = selectedId - kFirstPresetId;
     if (selectedId < kInitId)
         return;
     // The sound shown again: nothing to do, unless it was edited, when it is loaded afresh.
-    if (selectedId == presetShown + 1 && !session.isEdited())
+    if (selectedId == shownId() && !session.isEdited())
     {
         refreshShownName();
         return;
@@ -211,7 +234,7 @@ void EditorHeader::requestPresetSelection(int index)
     }
 
     // The choice only takes effect once confirmed; until then the selector shows what plays.
-    selector.setSelectedId(presetShown + 1, juce::dontSendNotification);
+    selector.setSelectedId(shownId(), juce::dontSendNotification);
 
     const juce::Component::SafePointer<EditorHeader> header(this);
     const std::uint64_t token = status.revision;
@@ -225,12 +248,19 @@ void EditorHeader::requestPresetSelection(int index)
             [header, index, token](int result)
             {
                 if (result == 1 && header != nullptr)
-                    header->applyPresetSelection(index, true, token);
+                    header->applySelection(index + kFirstPresetId, true, token);
             }));
 }
 
 void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t token)
 {
+    applySelection(index + kFirstPresetId, confirmed, token);
+}
+
+void EditorHeader::applySelection(int id, bool confirmed, std::uint64_t token)
+{
+    const int index = id - kFirstPresetId;
+    const int user = id - presetMenu::kFirstUserPresetId;
     const bool allowed = !confirmed || token != 0;
     const auto expectedRevision = confirmed ? std::optional<std::uint64_t>(token) : std::nullopt;
     const auto submit = [&](ostrel::PatchState& patch, juce::String& error)
@@ -246,7 +276,7 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
         const auto name = fromUtf8(patch.name);
         return session.replacePatch(patch,
                                     {.recover = confirmed, .notifyHost = true, .expectedRevision = expectedRevision},
-                                    index < 0 ? juce::String("Init") : "Load " + name, error);
+                                    id == kInitId ? juce::String("Init") : "Load " + name, error);
     };
 
     juce::String error;
@@ -258,6 +288,16 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
         init->soundEngineId = std::string(ostrel::baselineSoundContract().id);
         init->name = "Init 808";
         accepted = submit(*init, error);
+    }
+    else if (user >= 0 && static_cast<std::size_t>(user) < userPresets.size())
+    {
+        const auto name = userPresets[static_cast<std::size_t>(user)].name;
+        auto patch = std::make_unique<ostrel::PatchState>();
+        std::string readError;
+        if (!userStore.has_value() || !userStore->load(name, *patch, &readError))
+            error = "Preset " + fromUtf8(name) + " is unavailable: " + fromUtf8(readError);
+        else
+            accepted = submit(*patch, error);
     }
     else if (index >= presetCount())
     {
@@ -272,10 +312,14 @@ void EditorHeader::applyPresetSelection(int index, bool confirmed, std::uint64_t
 
     if (accepted)
     {
-        presetShown = index + 1;
-        soundName = index < 0 ? juce::String(ostrel::kInitPatchName)
-                              : model.factoryPresetName(static_cast<std::size_t>(index));
-        selector.setSelectedId(index + kFirstPresetId, juce::dontSendNotification);
+        // Shown by its item whatever name the loaded patch carries.
+        const bool isUser = user >= 0;
+        presetShown = isUser ? -1 : index + 1;
+        shownUser = isUser ? fromUtf8(userPresets[static_cast<std::size_t>(user)].name) : juce::String();
+        soundName = isUser      ? shownUser
+                    : index < 0 ? juce::String(ostrel::kInitPatchName)
+                                : model.factoryPresetName(static_cast<std::size_t>(index));
+        selector.setSelectedId(id, juce::dontSendNotification);
         refreshShownName();
         if (onPatchReplaced)
             onPatchReplaced();
@@ -439,6 +483,8 @@ void EditorHeader::resized()
     undoButton.setBounds(blockX, blockTop + 11, historyWidth, 20);
     redoButton.setBounds(blockX + historyWidth + kHistoryButtonGap, blockTop + 11, historyWidth, 20);
     const int statusInset = 2 * (historyWidth + kHistoryButtonGap);
+    presetsButton.setBounds(blockX + blockWidth - (statusInset - kHistoryButtonGap), blockTop + 11,
+                            statusInset - kHistoryButtonGap, 20);
     soundStatusLabel.setBounds(blockX + statusInset, blockTop + 12, std::max(blockWidth - 2 * statusInset, 0), 18);
     const int previousWidth = std::min(rest, kStepButtonWidth);
     const int nextWidth = std::min(blockWidth - previousWidth, kStepButtonWidth);
@@ -461,6 +507,218 @@ void EditorHeader::paint(juce::Graphics& g)
     g.setColour(theme::hot);
     g.drawText("808", kMargin + nameWidth, kWordmarkTop, std::max(brand - nameWidth, 0), kWordmarkHeight,
                juce::Justification::centredLeft, false);
+}
+
+} // namespace gravlox
+
+namespace gravlox
+{
+
+namespace
+{
+
+std::string toUtf8(const juce::String& text)
+{
+    return text.toStdString();
+}
+
+// An alert with one text field, answered asynchronously: `onName` gets the typed text when
+// the user confirms.
+void askForName(juce::Component* owner, const juce::String& title, const juce::String& message,
+                const juce::String& initial, const juce::String& confirm,
+                std::function<void(const juce::String&)> onName)
+{
+    auto* window = new juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon, owner);
+    window->addTextEditor("name", initial, "Name");
+    window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [window, onName = std::move(onName)](int result)
+                                {
+                                    if (result == 1)
+                                        onName(window->getTextEditorContents("name"));
+                                }),
+                            true);
+}
+
+} // namespace
+
+bool EditorHeader::saveUserPreset(const juce::String& name, bool overwrite, bool* nameTaken)
+{
+    std::string error;
+    bool taken = false;
+    bool saved = false;
+    std::string checked;
+    if (!userStore.has_value())
+        error = "No folder for user presets: neither XDG_DATA_HOME nor a home folder is set";
+    else if (ostrel::normaliseUserPresetName(toUtf8(name), checked, &error))
+    {
+        auto patch = std::make_unique<ostrel::PatchState>(model.snapshotForExport());
+        saved = userStore->save(checked, *patch, overwrite, &error, &taken);
+    }
+    if (nameTaken != nullptr)
+        *nameTaken = taken;
+    if (!saved)
+    {
+        if (!taken)
+            showRefusal(fromUtf8(error));
+        return false;
+    }
+    // The sound is now that preset, unedited, and carries its name (into the host's project too).
+    renamePlayingSound(checked);
+    shownUser = fromUtf8(checked);
+    soundName = shownUser;
+    presetShown = -1;
+    session.markUnedited();
+    reloadUserPresets();
+    selector.setSelectedId(shownId(), juce::dontSendNotification);
+    refreshShownName();
+    return true;
+}
+
+bool EditorHeader::renameUserPreset(const juce::String& to, bool overwrite, bool* nameTaken)
+{
+    std::string error;
+    bool taken = false;
+    std::string checked;
+    bool renamed = false;
+    if (shownUser.isEmpty() || !userStore.has_value())
+        error = "No user preset is shown";
+    else if (ostrel::normaliseUserPresetName(toUtf8(to), checked, &error))
+        renamed = userStore->rename(toUtf8(shownUser), checked, overwrite, &error, &taken);
+    if (nameTaken != nullptr)
+        *nameTaken = taken;
+    if (!renamed)
+    {
+        if (!taken)
+            showRefusal(fromUtf8(error));
+        return false;
+    }
+    renamePlayingSound(checked);
+    shownUser = fromUtf8(checked);
+    soundName = shownUser;
+    reloadUserPresets();
+    selector.setSelectedId(shownId(), juce::dontSendNotification);
+    refreshShownName();
+    return true;
+}
+
+void EditorHeader::renamePlayingSound(const std::string& name)
+{
+    auto patch = std::make_unique<ostrel::PatchState>(model.snapshotForExport());
+    if (patch->name == name)
+        return;
+    patch->name = name;
+    juce::String error;
+    const bool upToDate = model.soundStatus().revision == session.syncedRevision;
+    if (model.enqueuePatchState(*patch, &error,
+                                {.recover = false, .notifyHost = false, .expectedRevision = std::nullopt}) &&
+        upToDate)
+        session.syncedRevision = model.soundStatus().revision;
+}
+
+bool EditorHeader::deleteUserPreset()
+{
+    std::string error;
+    if (shownUser.isEmpty() || !userStore.has_value() || !userStore->remove(toUtf8(shownUser), &error))
+    {
+        showRefusal(error.empty() ? juce::String("No user preset is shown") : fromUtf8(error));
+        return false;
+    }
+    // The sound plays on under its own name.
+    shownUser.clear();
+    reloadUserPresets();
+    selector.setSelectedId(0, juce::dontSendNotification);
+    refreshShownName();
+    return true;
+}
+
+void EditorHeader::showPresetActions()
+{
+    const bool retained = model.soundStatus().stateRetained;
+    const bool userShown = shownUser.isNotEmpty();
+    juce::PopupMenu menu;
+    menu.addItem(userShown ? "Save \"" + shownUser + "\"" : juce::String("Save"), !retained, false,
+                 [this, userShown]
+                 {
+                     if (userShown)
+                         saveUserPreset(shownUser, true);
+                     else
+                         askToSaveAs();
+                 });
+    menu.addItem("Save As...", !retained, false, [this] { askToSaveAs(); });
+    menu.addItem("Rename...", userShown, false, [this] { askToRename(); });
+    menu.addItem("Delete...", userShown, false, [this] { askToDelete(); });
+    menu.addSeparator();
+    menu.addItem("Keep pattern when loading", true, keepPattern, [this] { setKeepPattern(!keepPattern); });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&presetsButton));
+}
+
+void EditorHeader::askToSaveAs()
+{
+    const juce::Component::SafePointer<EditorHeader> header(this);
+    const auto suggestion = shownName().upToFirstOccurrenceOf(" *", false, false);
+    askForName(alertOwner(), "Save preset", "Save the current sound and pattern as a preset of your own.",
+               suggestion == "Untitled" ? juce::String() : suggestion, "Save",
+               [header](const juce::String& name)
+               {
+                   if (header == nullptr)
+                       return;
+                   bool taken = false;
+                   if (!header->saveUserPreset(name, false, &taken) && taken)
+                       header->askToReplace(name.trim(), false);
+               });
+}
+
+void EditorHeader::askToRename()
+{
+    const juce::Component::SafePointer<EditorHeader> header(this);
+    askForName(alertOwner(), "Rename preset", "A new name for \"" + shownUser + "\".", shownUser, "Rename",
+               [header](const juce::String& name)
+               {
+                   if (header == nullptr)
+                       return;
+                   bool taken = false;
+                   if (!header->renameUserPreset(name, false, &taken) && taken)
+                       header->askToReplace(name.trim(), true);
+               });
+}
+
+void EditorHeader::askToReplace(const juce::String& name, bool renaming)
+{
+    const juce::Component::SafePointer<EditorHeader> header(this);
+    const auto other = userStore.has_value() ? fromUtf8(userStore->freeNameLike(toUtf8(name))) : juce::String();
+    juce::AlertWindow::showYesNoCancelBox(
+        juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+        "A preset named \"" + name + "\" already exists. Replace it, or keep it and use \"" + other + "\"?",
+        "Replace", "Use \"" + other + "\"", "Cancel", alertOwner(),
+        juce::ModalCallbackFunction::create(
+            [header, name, other, renaming](int result)
+            {
+                if (header == nullptr || result == 0)
+                    return;
+                const auto chosen = result == 1 ? name : other;
+                if (renaming)
+                    header->renameUserPreset(chosen, result == 1);
+                else
+                    header->saveUserPreset(chosen, result == 1);
+            }));
+}
+
+void EditorHeader::askToDelete()
+{
+    const juce::Component::SafePointer<EditorHeader> header(this);
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::WarningIcon, "Delete preset?",
+        "\"" + shownUser + "\" is removed from your presets folder. The sound keeps playing until you load another.",
+        "Delete", "Cancel", alertOwner(),
+        juce::ModalCallbackFunction::create(
+            [header](int result)
+            {
+                if (header != nullptr && result == 1)
+                    header->deleteUserPreset();
+            }));
 }
 
 } // namespace gravlox

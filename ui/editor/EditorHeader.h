@@ -2,12 +2,15 @@
 
 #include "ui/controls/LevelMeter.h"
 #include "ui/editor/EditSession.h"
+#include "ui/editor/PresetMenu.h"
 #include "ui/editor/PresetSelector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace gravlox
 {
@@ -26,6 +29,9 @@ class EditorHeader final : public juce::Component
     void syncPresetSelector();
     // The selector's change handler: `index` is the factory preset chosen, -1 for Init.
     void requestPresetSelection(int index);
+    // The same with a selector item id: Init, a factory preset or a user preset.
+    void requestSelection(int id);
+    void applySelection(int id, bool confirmed, std::uint64_t token);
     // Submits Init (-1) or a factory preset. `confirmed` with the status revision the user's
     // confirmation was opened with replaces a retained project state.
     void applyPresetSelection(int index, bool confirmed, std::uint64_t token);
@@ -66,6 +72,24 @@ class EditorHeader final : public juce::Component
     LevelMeter& meter() noexcept { return outputMeter; }
     juce::Label& peakReadout() noexcept { return peakLabel; }
     juce::Label& outputCaptionLabel() noexcept { return outputCaption; }
+    // The user presets the selector lists, read again after each save, rename or delete.
+    void reloadUserPresets();
+    const std::vector<ostrel::UserPresetEntry>& userPresetList() const noexcept { return userPresets; }
+    // The name of the user preset shown, empty when none.
+    const juce::String& shownUserPreset() const noexcept { return shownUser; }
+    juce::TextButton& presetActionsButton() noexcept { return presetsButton; }
+    // Save (over the user preset shown) and Save As (under `name`); `overwrite` replaces a
+    // preset of that name. False with the reason shown in the status line; `nameTaken` set when
+    // the name is held and `overwrite` was false.
+    bool saveUserPreset(const juce::String& name, bool overwrite, bool* nameTaken = nullptr);
+    bool renameUserPreset(const juce::String& to, bool overwrite, bool* nameTaken = nullptr);
+    bool deleteUserPreset();
+    // The PRESET button's menu, and the dialogs its items open (asynchronous alerts).
+    void showPresetActions();
+    void askToSaveAs();
+    void askToRename();
+    void askToDelete();
+
     // -1 nothing (a retained state, or a sound of its own name), 0 Init, i + 1 factory preset i.
     int shownPreset() const noexcept { return presetShown; }
     // Ends the few seconds in which the status line shows a refused preset choice.
@@ -77,6 +101,9 @@ class EditorHeader final : public juce::Component
   private:
     void stepPreset(int direction);
     void keepCurrentPattern(ostrel::PatchState& patch) const;
+    int shownId() const;
+    void renamePlayingSound(const std::string& name);
+    void askToReplace(const juce::String& name, bool renaming);
     void showRefusal(const juce::String& text);
     juce::Component* alertOwner();
 
@@ -86,6 +113,7 @@ class EditorHeader final : public juce::Component
     juce::TextButton nextButton{">"};
     juce::TextButton undoButton{"UNDO"};
     juce::TextButton redoButton{"REDO"};
+    juce::TextButton presetsButton{"PRESET"};
     PresetSelector selector;
     juce::Label soundStatusLabel;
     LevelMeter outputMeter;
@@ -97,6 +125,9 @@ class EditorHeader final : public juce::Component
     juce::String soundName; // the current patch's own name, read when the selector is synced
     bool shownEdited = false;
     bool keepPattern = false;
+    std::optional<ostrel::UserPresetStore> userStore;
+    std::vector<ostrel::UserPresetEntry> userPresets;
+    juce::String shownUser;
     bool wasRetained = false;
     bool recoveryAlertShown = false;
     // A refused preset choice, shown in the status line until the given time (milliseconds).

@@ -122,7 +122,7 @@ class PresetHeader : public testing::Test
     std::unique_ptr<GravloxEditor> editor;
 };
 
-TEST_F(PresetHeader, SelectorListsInitThenEveryPresetUnderItsCollection)
+TEST_F(PresetHeader, SelectorListsInitThenEveryCollectionAsASubmenuThenTheUsersPresets)
 {
     auto& box = selector();
     EXPECT_EQ(box.getComponentID(), "preset-selector");
@@ -136,27 +136,31 @@ TEST_F(PresetHeader, SelectorListsInitThenEveryPresetUnderItsCollection)
     EXPECT_EQ(box.getItemId(0), 1);
     EXPECT_EQ(box.getItemText(0), "Init 808");
 
-    // Items and headings in menu order: a heading before each run of one collection.
+    // Init, then one submenu per collection with its presets in order, then the user's
+    // presets (none in a fresh folder).
     std::vector<juce::String> expected{"Init 808"};
     std::string_view category;
     for (int i = 0; i < kPresets; ++i)
     {
         const auto c = ostrel::factoryPresetCategory(static_cast<std::size_t>(i));
-        if (!c.empty() && c != category)
-            expected.push_back("# " + juce::String(std::string(c)));
+        ASSERT_FALSE(c.empty());
+        if (c != category)
+            expected.push_back("> " + juce::String(std::string(c)));
         category = c;
         expected.push_back(juce::String(i + 2) + " " + presetName(i));
     }
+    expected.push_back("> User");
+    expected.push_back("# No presets saved yet");
     std::vector<juce::String> menu;
-    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu(), true); it.next();)
     {
         const auto& item = it.getItem();
-        menu.push_back(item.isSectionHeader ? "# " + item.text
-                       : item.itemID == 1   ? item.text
-                                            : juce::String(item.itemID) + " " + item.text);
+        menu.push_back(item.subMenu != nullptr ? "> " + item.text
+                       : item.isSectionHeader  ? "# " + item.text
+                       : item.itemID == 1      ? item.text
+                                               : juce::String(item.itemID) + " " + item.text);
     }
     EXPECT_EQ(menu, expected);
-    EXPECT_GT(menu.size() - static_cast<size_t>(box.getNumItems()), 1u) << "no collection headings";
 }
 
 TEST_F(PresetHeader, ChoosingAPresetAppliesItAndChoosingTheShownOneDoesNothing)

@@ -245,6 +245,7 @@ TEST_F(Undo, ARetainedStateClearsTheHistory)
     processor.setStateInformation(damaged.data(), static_cast<int>(damaged.size()));
     editor->timerCallback();
     EXPECT_FALSE(session().canUndo()) << "a retained state clears the history";
+    test::dispatchPendingMessages(); // the recovery alert opens
     for (auto* alert : test::openAlerts())
         alert->exitModalState(0);
     test::dispatchPendingMessages();
