@@ -89,6 +89,34 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     addAndMakeVisible(presetsButton);
 }
 
+void EditorHeader::openSearch()
+{
+    const juce::Component::SafePointer<EditorHeader> header(this);
+    auto search = std::make_unique<PresetSearch>(presetMenu::searchEntries(model, userPresets),
+                                                 [header](int id)
+                                                 {
+                                                     if (header == nullptr)
+                                                         return;
+                                                     header->closeSearch();
+                                                     if (id > 0)
+                                                         header->requestSelection(id);
+                                                 });
+    auto* shown = search.get();
+    searchBox = &juce::CallOutBox::launchAsynchronously(std::move(search), selector.getScreenBounds(), nullptr);
+    shown->field().grabKeyboardFocus();
+}
+
+void EditorHeader::closeSearch()
+{
+    if (searchBox != nullptr)
+        searchBox->dismiss();
+}
+
+PresetSearch* EditorHeader::openedSearch() const
+{
+    return searchBox != nullptr ? dynamic_cast<PresetSearch*>(searchBox->getChildComponent(0)) : nullptr;
+}
+
 void EditorHeader::reloadUserPresets()
 {
     userPresets.clear();
@@ -217,6 +245,13 @@ void EditorHeader::requestPresetSelection(int index)
 void EditorHeader::requestSelection(int selectedId)
 {
     const int index = selectedId - kFirstPresetId;
+    if (selectedId == presetMenu::kSearchId)
+    {
+        selector.setSelectedId(shownId(), juce::dontSendNotification);
+        refreshShownName();
+        openSearch();
+        return;
+    }
     if (selectedId < kInitId)
         return;
     // The sound shown again: nothing to do, unless it was edited, when it is loaded afresh.

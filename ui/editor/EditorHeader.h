@@ -84,6 +84,11 @@ class EditorHeader final : public juce::Component
     bool saveUserPreset(const juce::String& name, bool overwrite, bool* nameTaken = nullptr);
     bool renameUserPreset(const juce::String& to, bool overwrite, bool* nameTaken = nullptr);
     bool deleteUserPreset();
+    // The search over every preset name (the selector's first item, or Ctrl+F in the editor),
+    // in a call-out under the selector; the one open, if any.
+    void openSearch();
+    void closeSearch();
+    PresetSearch* openedSearch() const;
     // The PRESET button's menu, and the dialogs its items open (asynchronous alerts).
     void showPresetActions();
     void askToSaveAs();
@@ -128,6 +133,7 @@ class EditorHeader final : public juce::Component
     std::optional<ostrel::UserPresetStore> userStore;
     std::vector<ostrel::UserPresetEntry> userPresets;
     juce::String shownUser;
+    juce::Component::SafePointer<juce::CallOutBox> searchBox;
     bool wasRetained = false;
     bool recoveryAlertShown = false;
     // A refused preset choice, shown in the status line until the given time (milliseconds).

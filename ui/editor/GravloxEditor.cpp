@@ -278,6 +278,11 @@ bool GravloxEditor::keyPressed(const juce::KeyPress& key)
     if (!mods.isCommandDown() || mods.isAltDown())
         return false;
     const auto letter = juce::CharacterFunctions::toLowerCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
+    if (letter == 'f' && !mods.isShiftDown())
+    {
+        editorHeader.openSearch();
+        return true;
+    }
     const bool undo = letter == 'z' && !mods.isShiftDown();
     const bool redo = (letter == 'z' && mods.isShiftDown()) || (letter == 'y' && !mods.isShiftDown());
     if (!undo && !redo)

@@ -54,8 +54,8 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void paint(juce::Graphics& g) override;
     void resized() override;
     bool keyStateChanged(bool isKeyDown) override;
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever the focus is in the editor (a text
-    // field being typed in keeps them for itself).
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+F searches the presets, wherever the
+    // focus is in the editor (a text field being typed in keeps its own keys).
     bool keyPressed(const juce::KeyPress& key) override;
 
     // Every 33 ms: status, meter, and the work that parameter changes asked for.

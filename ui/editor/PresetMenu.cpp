@@ -26,6 +26,8 @@ void fill(PresetSelector& selector, const EditorModel& model, const std::vector<
 {
     selector.clear(juce::dontSendNotification);
     auto& root = *selector.getRootMenu();
+    root.addItem(kSearchId, "Search presets...");
+    root.addSeparator();
     root.addItem(kInitId, "Init 808");
 
     // One submenu per collection, in the order the collections first appear.
@@ -67,6 +69,23 @@ void fill(PresetSelector& selector, const EditorModel& model, const std::vector<
     if (users.empty())
         user.addSectionHeader("No presets saved yet");
     root.addSubMenu("User", user);
+}
+
+std::vector<PresetSearch::Entry> searchEntries(const EditorModel& model,
+                                               const std::vector<ostrel::UserPresetEntry>& users)
+{
+    std::vector<PresetSearch::Entry> entries{{"Init 808", {}, kInitId}};
+    const int count = static_cast<int>(ostrel::factoryPresetCount());
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = static_cast<std::size_t>(i);
+        entries.push_back(
+            {model.factoryPresetName(index), fromUtf8(ostrel::factoryPresetCategory(index)), i + kFirstFactoryId});
+    }
+    for (std::size_t k = 0; k < users.size(); ++k)
+        if (users[k].available)
+            entries.push_back({fromUtf8(users[k].name), "User", kFirstUserPresetId + static_cast<int>(k)});
+    return entries;
 }
 
 std::vector<int> steppingOrder(int factoryCount, const std::vector<ostrel::UserPresetEntry>& users)

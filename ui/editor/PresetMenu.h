@@ -2,6 +2,7 @@
 
 #include "plugin/EditorModel.h"
 #include "presets/UserPresetStore.h"
+#include "ui/editor/PresetSearch.h"
 #include "ui/editor/PresetSelector.h"
 
 #include <optional>
@@ -20,9 +21,14 @@ namespace presetMenu
 inline constexpr int kInitId = 1;
 inline constexpr int kFirstFactoryId = 2;
 inline constexpr int kFirstUserPresetId = 10000;
+inline constexpr int kSearchId = 9000; // "Search presets...": opens the search, selects nothing
 
 // Fills `selector` anew (its selection is cleared without notification).
 void fill(PresetSelector& selector, const EditorModel& model, const std::vector<ostrel::UserPresetEntry>& users);
+
+// Every name the selector lists (unavailable user presets left out), for the search.
+std::vector<PresetSearch::Entry> searchEntries(const EditorModel& model,
+                                               const std::vector<ostrel::UserPresetEntry>& users);
 
 // The order "<" and ">" step through: the factory presets, then the user presets that read.
 std::vector<int> steppingOrder(int factoryCount, const std::vector<ostrel::UserPresetEntry>& users);

@@ -132,13 +132,14 @@ TEST_F(PresetHeader, SelectorListsInitThenEveryCollectionAsASubmenuThenTheUsersP
     EXPECT_EQ(Access::previousPreset(*editor).getTitle(), "Previous preset");
     EXPECT_EQ(Access::nextPreset(*editor).getTitle(), "Next preset");
 
-    ASSERT_EQ(box.getNumItems(), kPresets + 1);
-    EXPECT_EQ(box.getItemId(0), 1);
-    EXPECT_EQ(box.getItemText(0), "Init 808");
+    ASSERT_EQ(box.getNumItems(), kPresets + 2);
+    EXPECT_EQ(box.getItemText(0), "Search presets...");
+    EXPECT_EQ(box.getItemId(1), 1);
+    EXPECT_EQ(box.getItemText(1), "Init 808");
 
     // Init, then one submenu per collection with its presets in order, then the user's
     // presets (none in a fresh folder).
-    std::vector<juce::String> expected{"Init 808"};
+    std::vector<juce::String> expected{"Search presets...", "Init 808"};
     std::string_view category;
     for (int i = 0; i < kPresets; ++i)
     {
@@ -155,7 +156,10 @@ TEST_F(PresetHeader, SelectorListsInitThenEveryCollectionAsASubmenuThenTheUsersP
     for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu(), true); it.next();)
     {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
         menu.push_back(item.subMenu != nullptr ? "> " + item.text
+                       : item.itemID == gravlox::presetMenu::kSearchId ? item.text
                        : item.isSectionHeader  ? "# " + item.text
                        : item.itemID == 1      ? item.text
                                                : juce::String(item.itemID) + " " + item.text);
@@ -512,6 +516,43 @@ TEST_F(PresetHeader, ConfirmationAnsweredAfterTheEditorClosedDoesNothing)
     press(confirm, "Replace state");
     EXPECT_TRUE(processor.soundStatus().stateRetained);
     EXPECT_EQ(savedBytes(), kDamaged);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PresetHeader, SearchFiltersByNameAndCollectionAndLoadsTheChosenPreset)
+{
+    // The menu's first item opens the search and selects nothing itself.
+    selector().setSelectedId(gravlox::presetMenu::kSearchId, juce::sendNotificationSync);
+    auto* search = editor->header().openedSearch();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(selector().getSelectedId(), 1);
+    EXPECT_EQ(static_cast<int>(search->shownIds().size()), kPresets + 1) << "everything before typing";
+
+    search->setQuery("clean 0");
+    std::vector<int> expected;
+    for (int i = 0; i < kPresets; ++i)
+        if (presetName(i).containsIgnoreCase("clean 0") ||
+            juce::String(std::string(ostrel::factoryPresetCategory(static_cast<std::size_t>(i))))
+                .containsIgnoreCase("clean 0"))
+            expected.push_back(i + 2);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(search->shownIds(), expected);
+
+    search->setQuery("no such sound");
+    EXPECT_TRUE(search->shownIds().empty());
+    EXPECT_FALSE(search->chooseHighlighted());
+
+    search->setQuery("CLEAN 03");
+    ASSERT_EQ(search->shownIds(), std::vector<int>{4});
+    EXPECT_TRUE(search->chooseHighlighted());
+    EXPECT_EQ(processor.snapshotForExport().name, "Clean 03");
+    EXPECT_EQ(Access::shownPreset(*editor), 3);
+    test::dispatchPendingMessages();
+    EXPECT_EQ(editor->header().openedSearch(), nullptr) << "closed once chosen";
 }
 
 } // namespace
