@@ -575,6 +575,12 @@ void askForName(juce::Component* owner, const juce::String& title, const juce::S
                                         onName(window->getTextEditorContents("name"));
                                 }),
                             true);
+    // Typing replaces the suggestion at once.
+    if (auto* field = window->getTextEditor("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 } // namespace
