@@ -102,7 +102,11 @@ void EditorHeader::openSearch()
                                                          header->requestSelection(id);
                                                  });
     auto* shown = search.get();
-    searchBox = &juce::CallOutBox::launchAsynchronously(std::move(search), selector.getScreenBounds(), nullptr);
+    // Pointing at the middle of the selector's lower edge, so the call-out opens below it.
+    const auto under = selector.getScreenBounds();
+    searchBox = &juce::CallOutBox::launchAsynchronously(
+        std::move(search), juce::Rectangle<int>(under.getCentreX() - 4, under.getBottom() - 2, 8, 2), nullptr);
+    searchBox->setLookAndFeel(&getLookAndFeel());
     shown->field().grabKeyboardFocus();
 }
 
@@ -158,6 +162,16 @@ void EditorHeader::keepCurrentPattern(ostrel::PatchState& patch) const
     for (const auto id : {ostrel::ParameterId::SequencerEnabled, ostrel::ParameterId::SequencerSwing,
                           ostrel::ParameterId::SequencerRate, ostrel::ParameterId::SequencerLength})
         patch.parameters[ostrel::parameterIndex(id)] = model.parameter(id).getValue();
+}
+
+EditorHeader::~EditorHeader()
+{
+    // The search's call-out draws with the editor's look, which goes with the editor.
+    if (auto* box = searchBox.getComponent())
+    {
+        box->setLookAndFeel(nullptr);
+        delete box;
+    }
 }
 
 void EditorHeader::stepHistory(bool forward)
@@ -693,6 +707,7 @@ void EditorHeader::showPresetActions()
     menu.addItem("Delete...", userShown, false, [this] { askToDelete(); });
     menu.addSeparator();
     menu.addItem("Keep pattern when loading", true, keepPattern, [this] { setKeepPattern(!keepPattern); });
+    menu.setLookAndFeel(&getLookAndFeel());
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&presetsButton));
 }
 

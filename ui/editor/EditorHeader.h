@@ -22,6 +22,7 @@ class EditorHeader final : public juce::Component
 {
   public:
     explicit EditorHeader(EditSession& session);
+    ~EditorHeader() override;
 
     // The selector shows the current patch's factory preset, or the sound's own name ("Untitled"
     // when it has none), marked " *" once edited; nothing while the processor keeps a project

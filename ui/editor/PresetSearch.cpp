@@ -10,10 +10,10 @@ namespace gravlox
 namespace
 {
 
-constexpr int kWidth = 320;
+constexpr int kWidth = 420; // wider than tall: the call-out then opens below the selector
 constexpr int kFieldHeight = 30;
 constexpr int kRowHeight = 24;
-constexpr int kRowsShown = 12;
+constexpr int kRowsShown = 10;
 
 } // namespace
 
