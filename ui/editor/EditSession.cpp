@@ -132,6 +132,7 @@ void EditSession::endAction()
 void EditSession::recordStep(HistoryStep step)
 {
     lastStepJoinable = false;
+    editedSound.reset(); // any step ends a comparison; Compare sets it again after its own
     if (history.record(std::move(step)))
         historyChanged();
 }
@@ -199,6 +200,7 @@ bool EditSession::undo(juce::String& error)
         unedited = step->uneditedBefore;
     history.undone();
     lastStepJoinable = false;
+    editedSound.reset();
     historyChanged();
     if (onRestored)
         onRestored(wholePatch);
@@ -218,6 +220,7 @@ bool EditSession::redo(juce::String& error)
         unedited = step->uneditedAfter;
     history.redone();
     lastStepJoinable = false;
+    editedSound.reset();
     historyChanged();
     if (onRestored)
         onRestored(wholePatch);
@@ -305,6 +308,30 @@ UneditedSound EditSession::readUnedited() const
 void EditSession::markUnedited()
 {
     unedited = readUnedited();
+    loadedSound = capture();
+    editedSound.reset();
+}
+
+bool EditSession::toggleCompare(juce::String& error)
+{
+    error.clear();
+    if (actionOpen() || !canCompare())
+        return false;
+    const auto current = capture();
+    const auto target = comparing() ? *editedSound : loadedSound;
+    const bool wholePatch = !current.sameSound(target);
+    if (!restore(current, target, error))
+        return false;
+    const bool entering = !comparing();
+    const auto uneditedNow = unedited;
+    recordStep({"Compare", current, capture(), uneditedNow, uneditedNow});
+    if (entering)
+        editedSound = current;
+    else
+        editedSound.reset();
+    if (onRestored)
+        onRestored(wholePatch);
+    return true;
 }
 
 bool EditSession::isEdited() const

@@ -69,6 +69,14 @@ class EditSession final : private juce::AudioProcessorParameter::Listener
     // The current sound differs from it (parameters, curves, pattern).
     bool isEdited() const;
 
+    // Compare: switches to the sound as last loaded or saved, and back to the edited sound.
+    // Each switch is an undo step ("Compare"), so an edit made while comparing is not lost
+    // either. Any other load, save or restore ends the comparison.
+    bool toggleCompare(juce::String& error);
+    bool comparing() const noexcept { return editedSound.has_value(); }
+    // Something to compare: the sound differs from the loaded one, or a comparison runs.
+    bool canCompare() const { return comparing() || isEdited(); }
+
     // The current patch, compactly.
     SoundSnapshot capture() const;
 
@@ -93,6 +101,8 @@ class EditSession final : private juce::AudioProcessorParameter::Listener
 
     EditHistory history;
     UneditedSound unedited;
+    SoundSnapshot loadedSound;                 // as last loaded or saved, for Compare
+    std::optional<SoundSnapshot> editedSound; // while comparing: the sound to go back to
 
     juce::String gestureName;
     std::set<int> openParameterGestures;

@@ -87,6 +87,19 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     presetsButton.setWantsKeyboardFocus(false);
     presetsButton.onClick = [this] { showPresetActions(); };
     addAndMakeVisible(presetsButton);
+
+    compareButton.setComponentID("compare");
+    compareButton.setTitle("Compare");
+    compareButton.setTooltip("Compare the edited sound with the sound as loaded or saved");
+    compareButton.setWantsKeyboardFocus(false);
+    compareButton.onClick = [this]
+    {
+        juce::String error;
+        if (!session.toggleCompare(error) && error.isNotEmpty())
+            showRefusal(error);
+        refreshShownName();
+    };
+    addAndMakeVisible(compareButton);
 }
 
 void EditorHeader::openSearch()
@@ -211,6 +224,8 @@ void EditorHeader::refreshShownName()
         return;
     shownEdited = session.isEdited();
     selector.showText(shownName());
+    compareButton.setEnabled(session.canCompare());
+    compareButton.setToggleState(session.comparing(), juce::dontSendNotification);
 }
 
 void EditorHeader::stepPreset(int direction)
@@ -532,8 +547,12 @@ void EditorHeader::resized()
     undoButton.setBounds(blockX, blockTop + 11, historyWidth, 20);
     redoButton.setBounds(blockX + historyWidth + kHistoryButtonGap, blockTop + 11, historyWidth, 20);
     const int statusInset = 2 * (historyWidth + kHistoryButtonGap);
-    presetsButton.setBounds(blockX + blockWidth - (statusInset - kHistoryButtonGap), blockTop + 11,
-                            statusInset - kHistoryButtonGap, 20);
+    // PRESET and A/B in the same room at the right end.
+    const int rightRoom = statusInset - kHistoryButtonGap;
+    const int compareWidth = rightRoom / 3;
+    presetsButton.setBounds(blockX + blockWidth - rightRoom, blockTop + 11, rightRoom - compareWidth - kHistoryButtonGap,
+                            20);
+    compareButton.setBounds(blockX + blockWidth - compareWidth, blockTop + 11, compareWidth, 20);
     soundStatusLabel.setBounds(blockX + statusInset, blockTop + 12, std::max(blockWidth - 2 * statusInset, 0), 18);
     const int previousWidth = std::min(rest, kStepButtonWidth);
     const int nextWidth = std::min(blockWidth - previousWidth, kStepButtonWidth);

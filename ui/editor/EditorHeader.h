@@ -79,6 +79,7 @@ class EditorHeader final : public juce::Component
     // The name of the user preset shown, empty when none.
     const juce::String& shownUserPreset() const noexcept { return shownUser; }
     juce::TextButton& presetActionsButton() noexcept { return presetsButton; }
+    juce::TextButton& compareToggle() noexcept { return compareButton; }
     // Save (over the user preset shown) and Save As (under `name`); `overwrite` replaces a
     // preset of that name. False with the reason shown in the status line; `nameTaken` set when
     // the name is held and `overwrite` was false.
@@ -120,6 +121,7 @@ class EditorHeader final : public juce::Component
     juce::TextButton undoButton{"UNDO"};
     juce::TextButton redoButton{"REDO"};
     juce::TextButton presetsButton{"PRESET"};
+    juce::TextButton compareButton{"A/B"};
     PresetSelector selector;
     juce::Label soundStatusLabel;
     LevelMeter outputMeter;

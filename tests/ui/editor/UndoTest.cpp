@@ -252,3 +252,41 @@ TEST_F(Undo, ARetainedStateClearsTheHistory)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(Undo, CompareSwitchesToTheLoadedSoundAndBackWithoutLosingEither)
+{
+    Access::presetSelector(*editor).setSelectedId(6, juce::sendNotificationSync);
+    const auto loaded = patch();
+    editor->timerCallback();
+    auto& ab = editor->header().compareToggle();
+    EXPECT_FALSE(ab.isEnabled()) << "nothing to compare before an edit";
+
+    Access::clickStep(*editor, 5, false);
+    turn("tone.drive", {0.9f});
+    const auto edited = patch();
+    editor->timerCallback();
+    ASSERT_TRUE(ab.isEnabled());
+
+    ab.triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_EQ(*patch(), *loaded);
+    EXPECT_TRUE(ab.getToggleState());
+    EXPECT_EQ(shown(), processor.factoryPresetName(4)) << "the loaded sound, unmarked";
+
+    ab.triggerClick();
+    test::dispatchPendingMessages();
+    EXPECT_EQ(*patch(), *edited);
+    EXPECT_FALSE(ab.getToggleState());
+    EXPECT_EQ(shown(), processor.factoryPresetName(4) + " *");
+
+    // Each switch is a step: undo goes back through them.
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(*patch(), *loaded);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(*patch(), *edited);
+}
+
+} // namespace
