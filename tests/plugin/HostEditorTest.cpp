@@ -33,7 +33,7 @@ using hosted::Format;
 using hosted::HostSession;
 
 // Where the editor lays out what the test looks at, at its size of 1040 × 740.
-const juce::Rectangle<int> kStatusLine{282, 13, 528, 18};
+const juce::Rectangle<int> kStatusLine{378, 13, 336, 18}; // between UNDO, REDO and PRESET, A/B
 const juce::Rectangle<int> kPreview{22, 130, 996, 304};
 const juce::Rectangle<int> kExportButtons{42, 320, 956, 44}; // the three, side by side
 const juce::Point<int> kNextPreset{790, 55};
