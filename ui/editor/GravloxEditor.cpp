@@ -266,9 +266,6 @@ void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
 
 bool GravloxEditor::keyStateChanged(bool)
 {
-    // Ctrl+Z is a shortcut, not the Z pad: held keys are read again once Ctrl is let go.
-    if (juce::ModifierKeys::currentModifiers.isCommandDown())
-        return false;
     return pads.updateHeldKeys();
 }
 
