@@ -19,6 +19,7 @@ namespace
 constexpr int kInitId = 1;
 constexpr int kFirstPresetId = 2;
 constexpr juce::uint32 kRefusalMilliseconds = 4000;
+constexpr float kSilentPeak = 0.0001f; // the readout shows "-inf dBFS" at or below it
 
 const char* const kStaleConfirmation = "Recovery confirmation is missing or stale";
 
@@ -284,6 +285,12 @@ juce::Component* EditorHeader::alertOwner()
     return parent != nullptr ? parent : this;
 }
 
+bool EditorHeader::atRest() const noexcept
+{
+    return outputMeter.level <= 0.0f && outputMeter.peakHold <= 0.0f && displayPeak <= kSilentPeak &&
+           refusal.isEmpty();
+}
+
 void EditorHeader::updateMeter()
 {
     const float peak = model.takeOutputPeak();
@@ -295,7 +302,7 @@ void EditorHeader::updateMeter()
         outputMeter.repaint(); // an idle meter costs no drawing
 
     displayPeak = std::max(displayPeak * 0.9f, peak);
-    const auto text = displayPeak > 0.0001f
+    const auto text = displayPeak > kSilentPeak
                           ? juce::String(std::max(20.0f * std::log10(displayPeak), -100.0f), 1) + " dBFS"
                           : juce::String("-inf dBFS");
     peakLabel.setText(text, juce::dontSendNotification);

@@ -33,6 +33,9 @@ class EditorHeader final : public juce::Component
     void refreshSoundStatus();
     // The meter and its peak readout. Every timer tick.
     void updateMeter();
+    // Nothing here would change at the next tick unless something new arrives: the meter and
+    // its readout at rest, no refused choice on show.
+    bool atRest() const noexcept;
 
     // A preset chosen here replaced the patch.
     std::function<void()> onPatchReplaced;

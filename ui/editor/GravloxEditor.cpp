@@ -9,7 +9,13 @@ namespace theme = gravlox::theme;
 namespace
 {
 
+// The timer runs at kTimerMilliseconds while anything it tends moves, and falls back to
+// kRestingTimerMilliseconds once nothing has for kQuietTicksBeforeResting ticks: each tick wakes
+// the message thread, and at rest the ticks would only find nothing to do. Input to the editor
+// and parameter changes made on the message thread speed it up at once.
 constexpr int kTimerMilliseconds = 33;
+constexpr int kRestingTimerMilliseconds = 100;
+constexpr int kQuietTicksBeforeResting = 15;
 
 // The window's frame; all sizes are pixels, and nothing goes below zero.
 constexpr int kMargin = 22; // left and right margin of all content
@@ -126,6 +132,8 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
     selectPage(kMakePage);
     make.requestPreview();
 
+    // Every child's mouse events reach mouseDown and mouseDrag as well: input wakes the timer.
+    addMouseListener(this, true);
     startTimer(kTimerMilliseconds);
 }
 
@@ -213,6 +221,38 @@ void GravloxEditor::timerCallback()
     if (sequenceDirty.exchange(false, std::memory_order_acq_rel))
         sequence.refresh();
     sequence.refreshPlayhead();
+
+    const bool resting = editorHeader.atRest() && sequence.playingStep() < 0 && !sequence.editPending() &&
+                         !sculpt.curves().editPending() && !model.localTransportIsRunning();
+    quietTicks = resting ? quietTicks + 1 : 0;
+    runTimerAt(quietTicks >= kQuietTicksBeforeResting ? kRestingTimerMilliseconds : kTimerMilliseconds);
+}
+
+void GravloxEditor::wake()
+{
+    quietTicks = 0;
+    runTimerAt(kTimerMilliseconds);
+}
+
+void GravloxEditor::runTimerAt(int milliseconds)
+{
+    if (getTimerInterval() != milliseconds)
+        startTimer(milliseconds);
+}
+
+void GravloxEditor::mouseDown(const juce::MouseEvent&)
+{
+    wake();
+}
+
+void GravloxEditor::mouseDrag(const juce::MouseEvent&)
+{
+    wake();
+}
+
+void GravloxEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    wake();
 }
 
 void GravloxEditor::takeFocusOnceShown()
@@ -235,9 +275,13 @@ void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
         sequenceDirty.store(true, std::memory_order_release);
     else
         make.markSoundChanged();
+    // A change from another thread (the host's) waits for the next tick, however slow.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        wake();
 }
 
 bool GravloxEditor::keyStateChanged(bool)
 {
+    wake();
     return pads.updateHeldKeys();
 }

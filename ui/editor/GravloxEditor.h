@@ -52,13 +52,20 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     void resized() override;
     bool keyStateChanged(bool isKeyDown) override;
 
-    // Every 33 ms: status, meter, and the work that parameter changes asked for.
+    // Every 33 ms, or every 100 ms while nothing moves: status, meter, and the work that
+    // parameter changes asked for.
     void timerCallback() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     // Any thread: only raises the flags the timer acts on.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
   private:
     void takeFocusOnceShown();
+    // Back to the fast timer.
+    void wake();
+    void runTimerAt(int milliseconds);
     void refreshPages();
 
     gravlox::EditorModel& model;
@@ -77,6 +84,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
 
     std::atomic<bool> sequenceDirty{false};
     int currentPage = 0;
+    int quietTicks = 0;
     bool focusTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxEditor)
