@@ -1,5 +1,6 @@
 #include "ui/controls/ParameterChoice.h"
 
+#include "plugin/Utf8Text.h"
 #include "ui/controls/Theme.h"
 
 namespace gravlox
@@ -8,7 +9,7 @@ namespace gravlox
 ParameterChoice::ParameterChoice(juce::AudioProcessorValueTreeState& tree, std::string_view identifier)
 {
     auto* choice = dynamic_cast<juce::AudioParameterChoice*>(
-        tree.getParameter(juce::String::fromUTF8(identifier.data(), static_cast<int>(identifier.size()))));
+        tree.getParameter(toJuce(identifier)));
 
     const auto name = choice != nullptr ? choice->getName(64) : juce::String();
     caption.setText(name.toUpperCase(), juce::dontSendNotification);

@@ -1,3 +1,4 @@
+#include "plugin/Utf8Text.h"
 #include "ui/controls/ParameterSwitch.h"
 
 namespace gravlox
@@ -9,7 +10,7 @@ ParameterSwitch::ParameterSwitch(juce::AudioProcessorValueTreeState& tree, std::
     toggle.setButtonText(label);
     toggle.setTitle(label);
     if (auto* parameter =
-            tree.getParameter(juce::String::fromUTF8(identifier.data(), static_cast<int>(identifier.size()))))
+            tree.getParameter(toJuce(identifier)))
         attachment = std::make_unique<juce::ButtonParameterAttachment>(*parameter, toggle);
     addAndMakeVisible(toggle);
 }

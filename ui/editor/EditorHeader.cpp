@@ -2,6 +2,7 @@
 
 #include "model/PatchState.h"
 #include "model/SoundContract.h"
+#include "plugin/Utf8Text.h"
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/Caption.h"
@@ -26,11 +27,6 @@ const char* const kStaleConfirmation = "Recovery confirmation is missing or stal
 int presetCount()
 {
     return static_cast<int>(ostrel::factoryPresetCount());
-}
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 // The selector id "<" (-1) or ">" (+1) moves to from `selectedId` (0 when nothing is
@@ -83,7 +79,7 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
         const auto category = ostrel::factoryPresetCategory(index);
         if (!category.empty() && category != previousCategory)
             selector.addSectionHeading(
-                juce::String::fromUTF8(category.data(), static_cast<int>(category.size())));
+                toJuce(category));
         previousCategory = category;
         selector.addItem(model.factoryPresetName(index), i + kFirstPresetId);
     }
@@ -107,7 +103,7 @@ void EditorHeader::syncPresetSelector()
         return;
     }
 
-    const auto name = fromUtf8(model.snapshotForExport().name);
+    const auto name = toJuce(model.snapshotForExport().name);
     presetShown = 0;
     for (int i = 0; i < presetCount(); ++i)
         if (model.factoryPresetName(static_cast<std::size_t>(i)) == name)
@@ -138,7 +134,7 @@ void EditorHeader::requestPresetSelection(int index)
     const std::uint64_t token = status.revision;
     juce::AlertWindow::showOkCancelBox(
         juce::MessageBoxIconType::WarningIcon, "Replace retained project state?",
-        fromUtf8(status.message) +
+        toJuce(status.message) +
             "\n\nReplacing it here permanently removes these unread bytes from this plug-in instance. Save "
             "a copy of the DAW project first so you can reopen the retained state with a compatible build.",
         "Replace state", "Keep retained state", alertOwner(),
@@ -214,9 +210,9 @@ void EditorHeader::refreshSoundStatus()
 {
     const auto status = model.soundStatus();
     const bool retained = status.stateRetained;
-    const auto engine = fromUtf8(status.engineName);
-    const auto message = fromUtf8(status.message);
-    const auto required = fromUtf8(status.requiredEngineId);
+    const auto engine = toJuce(status.engineName);
+    const auto message = toJuce(status.message);
+    const auto required = toJuce(status.requiredEngineId);
 
     // A refused preset choice holds the line for a few seconds; the rules below resume after.
     const bool showingRefusal = refusal.isNotEmpty() && juce::Time::getMillisecondCounter() < refusalUntil;

@@ -1,6 +1,7 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include "model/ParameterCatalogue.h"
+#include "plugin/Utf8Text.h"
 #include "ui/controls/Theme.h"
 
 using namespace gravlox::editor;
@@ -58,7 +59,7 @@ template <typename Visit> void forEachParameterKey(Visit&& visit)
 {
     const auto* descriptors = ostrel::parameterDescriptors();
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
-        visit(juce::String::fromUTF8(descriptors[i].key.data(), static_cast<int>(descriptors[i].key.size())));
+        visit(gravlox::toJuce(descriptors[i].key));
 }
 
 } // namespace
