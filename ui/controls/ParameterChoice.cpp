@@ -1,6 +1,5 @@
 #include "ui/controls/ParameterChoice.h"
 
-#include "plugin/Utf8Text.h"
 #include "ui/controls/Theme.h"
 
 namespace gravlox
@@ -9,7 +8,7 @@ namespace gravlox
 ParameterChoice::ParameterChoice(juce::AudioProcessorValueTreeState& tree, std::string_view identifier)
 {
     auto* choice = dynamic_cast<juce::AudioParameterChoice*>(
-        tree.getParameter(toJuce(identifier)));
+        tree.getParameter(juce::String::fromUTF8(identifier.data(), static_cast<int>(identifier.size()))));
 
     const auto name = choice != nullptr ? choice->getName(64) : juce::String();
     caption.setText(name.toUpperCase(), juce::dontSendNotification);

@@ -1,7 +1,6 @@
 #include "ui/controls/ParameterKnob.h"
 
 #include "model/ParameterCatalogue.h"
-#include "plugin/Utf8Text.h"
 #include "ui/controls/ValueDisplay.h"
 
 #include <string>
@@ -10,6 +9,11 @@ namespace gravlox
 {
 namespace
 {
+
+juce::String toJuce(std::string_view text)
+{
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
 
 // The slider of a stepped parameter runs over its step index; the value text wants [0, 1].
 std::function<juce::String(double)> parameterFormatter(std::string_view identifier)

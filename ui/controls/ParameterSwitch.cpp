@@ -1,4 +1,3 @@
-#include "plugin/Utf8Text.h"
 #include "ui/controls/ParameterSwitch.h"
 
 namespace gravlox
@@ -10,7 +9,7 @@ ParameterSwitch::ParameterSwitch(juce::AudioProcessorValueTreeState& tree, std::
     toggle.setButtonText(label);
     toggle.setTitle(label);
     if (auto* parameter =
-            tree.getParameter(toJuce(identifier)))
+            tree.getParameter(juce::String::fromUTF8(identifier.data(), static_cast<int>(identifier.size()))))
         attachment = std::make_unique<juce::ButtonParameterAttachment>(*parameter, toggle);
     addAndMakeVisible(toggle);
 }
