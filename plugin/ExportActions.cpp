@@ -7,6 +7,7 @@
 #include "plugin/ExportFolder.h"
 #include "plugin/ExportStatusText.h"
 #include "plugin/GravloxProcessor.h"
+#include "plugin/Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,6 @@ namespace gravlox
 {
 namespace
 {
-
-juce::String toJuce(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
 
 // "<what><folder>: <why>." with the folder's path shortened for the status line.
 juce::String writeFailure(const char* what, const std::filesystem::path& folder, int errorCode)

@@ -2,12 +2,15 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/StateParameterNotification.h"
+#include "plugin/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+
+using gravlox::toJuce;
 
 using juce::AudioChannelSet;
 
@@ -22,11 +25,6 @@ bool sidechainEnabledByDefault()
 bool isDisabledMonoOrStereo(const AudioChannelSet& set)
 {
     return set.isDisabled() || set == AudioChannelSet::mono() || set == AudioChannelSet::stereo();
-}
-
-juce::String toJuce(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "plugin/LocalClock.h"
 #include "plugin/ParameterSlot.h"
 #include "plugin/PluginSoundStatus.h"
+#include "plugin/TripleBuffer.h"
 #include "state/PatchReader.h"
 #include "synth/Engine.h"
 #include "synth/Event.h"
@@ -159,8 +160,6 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
         std::uint32_t generation = 0; // of the patch the edit applies to
     };
 
-    static constexpr std::uint32_t kFreshSlotBit = 4;
-
     // A project state that could not be used, kept unread and handed back on every save.
     struct RetainedFailedHostState
     {
@@ -242,18 +241,10 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     std::atomic<std::uint32_t> parameterGeneration{1};
     // Audio thread only.
     std::uint32_t appliedGeneration = 1;
-    // The triple buffer of patches: the writer (under the state lock) owns `writeSlot`, the
-    // audio thread owns `readSlot`, the third index is exchanged through `sharedSlot`.
-    std::array<RealtimeSlot, 3> realtimeSlots;
-    alignas(64) std::atomic<std::uint32_t> sharedSlot{1};
-    std::uint32_t writeSlot = 2;
-    std::uint32_t readSlot = 0;
-    // The same for edits: the writer (under the state lock) owns `writeEditSlot`, the audio
-    // thread owns `readEditSlot`, and holds it while `editWaiting` for the patch it belongs to.
-    std::array<EditSlot, 3> editSlots;
-    alignas(64) std::atomic<std::uint32_t> sharedEditSlot{1};
-    std::uint32_t writeEditSlot = 2;
-    std::uint32_t readEditSlot = 0;
+    // Patches and edits for the audio thread, written under the state lock. The audio thread
+    // holds the edit it took while `editWaiting` for the patch it belongs to.
+    gravlox::TripleBuffer<RealtimeSlot> realtimePatches;
+    gravlox::TripleBuffer<EditSlot> realtimeEdits;
     bool editWaiting = false;
 
     // Lock-free, shared: set and cleared under the state lock, read by the audio thread.

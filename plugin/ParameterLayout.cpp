@@ -2,6 +2,7 @@
 
 #include "model/ParameterCatalogue.h"
 #include "model/ValueText.h"
+#include "plugin/Utf8Text.h"
 
 namespace gravlox
 {
@@ -9,11 +10,6 @@ namespace
 {
 
 constexpr int kParameterVersionHint = 1;
-
-juce::String toJuce(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 juce::String limited(const std::string& text, int maximumLength)
 {

@@ -147,10 +147,9 @@ void GravloxProcessor::renderMuted(juce::AudioBuffer<float>& buffer) noexcept
 
 void GravloxProcessor::takeOverPatch() noexcept
 {
-    if ((sharedSlot.load(std::memory_order_acquire) & kFreshSlotBit) == 0)
+    if (!realtimePatches.take())
         return;
-    readSlot = sharedSlot.exchange(readSlot, std::memory_order_acq_rel) & ~kFreshSlotBit;
-    const RealtimeSlot& slot = realtimeSlots[readSlot];
+    const RealtimeSlot& slot = realtimePatches.readSlot();
     engine.setRealtimeState(slot.state);
     appliedGeneration = slot.generation;
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
@@ -163,17 +162,14 @@ void GravloxProcessor::takeOverPatch() noexcept
 // replaced everything it held. Copying it is all the cost: it was validated when submitted.
 void GravloxProcessor::takeOverEdit() noexcept
 {
-    if ((sharedEditSlot.load(std::memory_order_acquire) & kFreshSlotBit) != 0)
-    {
-        readEditSlot = sharedEditSlot.exchange(readEditSlot, std::memory_order_acq_rel) & ~kFreshSlotBit;
+    if (realtimeEdits.take())
         editWaiting = true;
-    }
     if (!editWaiting)
         return;
-    const EditSlot& slot = editSlots[readEditSlot];
+    const EditSlot& slot = realtimeEdits.readSlot();
     if (slot.generation == appliedGeneration)
         engine.applyEdit(slot.edit);
-    else if ((sharedSlot.load(std::memory_order_acquire) & kFreshSlotBit) != 0)
+    else if (realtimePatches.hasFresh())
         return;
     editWaiting = false;
 }

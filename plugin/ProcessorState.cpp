@@ -5,6 +5,7 @@
 #include "model/SoundContract.h"
 #include "model/Validation.h"
 #include "plugin/StateParameterNotification.h"
+#include "plugin/Utf8Text.h"
 #include "presets/FactoryPresets.h"
 #include "state/PatchWriter.h"
 
@@ -14,6 +15,8 @@
 
 namespace
 {
+
+using gravlox::toJuce;
 
 constexpr const char* kEmptyHostStateMessage = "The host supplied empty plug-in state";
 constexpr const char* kInvalidPatchMessage = "Patch state is invalid";
@@ -31,11 +34,6 @@ constexpr const char* kUnreadableText =
 constexpr const char* kLegacyText =
     "Legacy project state restored through Sound v1. The old state did not record a sound version, so its "
     "original engine provenance is unverified.";
-
-juce::String toJuce(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 void setError(juce::String* error, const char* text)
 {
@@ -187,10 +185,10 @@ bool GravloxProcessor::enqueuePatchState(const ostrel::PatchState& state, juce::
 
     // Fill the slot this side owns completely, then publish it with one exchange; the slot
     // that comes back is one the audio thread has let go of.
-    auto& slot = realtimeSlots[writeSlot];
+    auto& slot = realtimePatches.writeSlot();
     ostrel::copyRealtimePatchState(currentPatch, slot.state);
     slot.generation = generation;
-    writeSlot = sharedSlot.exchange(writeSlot | kFreshSlotBit, std::memory_order_acq_rel) & 3u;
+    realtimePatches.publish();
 
     parameterGeneration.store(generation, std::memory_order_release);
 
@@ -245,10 +243,10 @@ bool GravloxProcessor::submitEdit(const ostrel::PatchEdit& edit, juce::String* e
     currentPatch.amplitudeCurve = edit.amplitudeCurve;
     currentPatch.pattern = edit.pattern;
 
-    auto& slot = editSlots[writeEditSlot];
+    auto& slot = realtimeEdits.writeSlot();
     slot.edit = edit;
     slot.generation = patchGeneration;
-    writeEditSlot = sharedEditSlot.exchange(writeEditSlot | kFreshSlotBit, std::memory_order_acq_rel) & 3u;
+    realtimeEdits.publish();
 
     if (error != nullptr)
         *error = juce::String();

@@ -1,7 +1,10 @@
 // The waveform preview at the MAKE page's full plot size (1000 × 380 pixels):
-//  - BM_PreviewPaint: one paint into a software image, for the shortest (0.35 s) and the
+//  - BM_PreviewPaint: one paint into a software image of a picture already drawn (the kept
+//    image), for the shortest (0.35 s) and the
 //    longest (3.2 s) render of the default patch at 48 kHz; what it costs depends on the picture
 //    (a long render's waveform line zigzags over the whole height);
+//  - BM_PreviewDraw: the same paint of a picture not drawn yet, as after a new result: what
+//    a knob drag costs the message thread each time a render arrives;
 //  - BM_PreviewPaintSamePicture: one paint of the same picture from 0.35 s and from 3.2 s of
 //    samples, and BM_EnvelopeColumns, the part of a paint that reads samples: the cost follows
 //    the width, not the length;
@@ -69,6 +72,21 @@ void BM_PreviewPaint(benchmark::State& state)
     state.counters["samples"] = static_cast<double>(shown.samples.size());
 }
 BENCHMARK(BM_PreviewPaint)->ArgName("length")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewDraw(benchmark::State& state)
+{
+    const auto patch = patchOfLength(static_cast<float>(state.range(0)));
+    auto preview = previewShowing(*patch);
+    juce::Image image(juce::Image::ARGB, kWidth, kHeight, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        preview->resized(); // the kept picture no longer fits
+        juce::Graphics g(image);
+        preview->paintEntireComponent(g, true);
+        benchmark::DoNotOptimize(image.getPixelAt(500, 190));
+    }
+}
+BENCHMARK(BM_PreviewDraw)->ArgName("length")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same picture from 0.35 s and from 3.2 s of samples: a decaying sine of 60 cycles, its
 // decay and frequency scaled to the length. Whatever the time differs by is the cost of the

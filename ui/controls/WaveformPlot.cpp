@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace gravlox::waveform_plot
 {
@@ -40,17 +41,34 @@ std::vector<float> envelopeColumns(const std::vector<float>& samples, double sam
     const double window = std::max(samplesPerColumn, sampleRate / 20.0);
     const auto half = static_cast<std::size_t>(std::floor(window / 2.0));
 
+    // The windows of successive columns overlap and only move forward, so their maxima come
+    // from a sliding window: `candidates` holds, in order, the indices of the samples that may
+    // still be a later window's largest, each level smaller than the one before it. NaN counts
+    // as silence.
+    const auto levelAt = [&samples](std::size_t i)
+    {
+        const float level = std::abs(samples[i]);
+        return level > 0.0f ? level : 0.0f;
+    };
     std::vector<float> peaks(static_cast<std::size_t>(n));
+    std::deque<std::size_t> candidates;
+    std::size_t added = 0; // samples before this one have been offered
     for (std::size_t c = 0; c < peaks.size(); ++c)
     {
         const auto centre =
             static_cast<std::size_t>(std::floor((static_cast<double>(c) + 0.5) * samplesPerColumn));
         const std::size_t start = centre < half ? 0 : centre - half;
         const std::size_t end = std::min(centre + half + 1, count);
-        float peak = 0.0f;
-        for (std::size_t i = start; i < end; ++i)
-            peak = std::max(peak, std::abs(samples[i]));
-        peaks[c] = peak;
+        for (; added < end; ++added)
+        {
+            const float level = levelAt(added);
+            while (!candidates.empty() && levelAt(candidates.back()) <= level)
+                candidates.pop_back();
+            candidates.push_back(added);
+        }
+        while (!candidates.empty() && candidates.front() < start)
+            candidates.pop_front();
+        peaks[c] = candidates.empty() ? 0.0f : levelAt(candidates.front());
     }
 
     std::vector<float> smoothed = peaks;

@@ -34,6 +34,40 @@ juce::Path envelopeEdge(const std::vector<float>& columns, float centreY, float 
     return edge;
 }
 
+// Each column's bar of the waveform line through three samples per column (the line reaches on
+// to the next column's first sample), in whole pixels: rectangles of whole pixels fill at a
+// fraction of the cost of antialiased ones, and at this line's faint colour the half pixel at
+// a bar's ends does not show.
+juce::RectangleList<int> waveformColumns(const std::vector<float>& samples, std::size_t columns, float centreY,
+                                         float scale)
+{
+    constexpr float kHalfLineWidth = 0.35f;
+    const std::size_t points = 3 * columns;
+    const double samplesPerPoint = static_cast<double>(samples.size()) / static_cast<double>(points);
+    const auto sampleAt = [&](std::size_t point)
+    {
+        const auto k = static_cast<std::size_t>(std::floor(static_cast<double>(point) * samplesPerPoint));
+        return samples[std::min(k, samples.size() - 1)];
+    };
+
+    juce::RectangleList<int> bars;
+    bars.ensureStorageAllocated(static_cast<int>(columns));
+    for (std::size_t c = 0; c < columns; ++c)
+    {
+        float low = sampleAt(3 * c);
+        float high = low;
+        for (std::size_t i = 3 * c + 1; i <= std::min(3 * c + 3, points - 1); ++i)
+        {
+            low = std::min(low, sampleAt(i));
+            high = std::max(high, sampleAt(i));
+        }
+        const int top = juce::roundToInt(centreY - high * scale - kHalfLineWidth);
+        const int bottom = std::max(juce::roundToInt(centreY - low * scale + kHalfLineWidth), top + 1);
+        bars.addWithoutMerging({static_cast<int>(kLeft) + static_cast<int>(c), top, 1, bottom - top});
+    }
+    return bars;
+}
+
 } // namespace
 
 WaveformPreview::WaveformPreview(RenderJob job) : juce::Thread("Gravlox preview"), renderJob(std::move(job))
@@ -249,24 +283,13 @@ void WaveformPreview::paintResult(juce::Graphics& g, const waveform_plot::Layout
                                            kLeft, centreY, true));
     g.fillPath(envelope);
 
-    // Three points per pixel: the waveform's shape at a glance, whatever its length.
-    const std::size_t points = 3 * columns.size();
-    const double samplesPerColumn = static_cast<double>(samples.size()) / static_cast<double>(columns.size());
-    juce::Path waveform;
-    for (std::size_t i = 0; i < points; ++i)
-    {
-        const auto k =
-            std::min(static_cast<std::size_t>(std::floor(static_cast<double>(i) * samplesPerColumn / 3.0)),
-                     samples.size() - 1);
-        const juce::Point<float> point{kLeft + static_cast<float>(i) / 3.0f, centreY - samples[k] * scale};
-        if (i == 0)
-            waveform.startNewSubPath(point);
-        else
-            waveform.lineTo(point);
-    }
-    g.setColour(theme::hot.withAlpha(static_cast<juce::uint8>(0x4C)));
-    g.strokePath(waveform,
-                 juce::PathStrokeType(0.7f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // The waveform line through three samples per pixel column, drawn as what that line covers
+    // in each column: a bar from its lowest to its highest point there, the line's half width
+    // above and below. This shows the shape at a glance whatever the length, and costs a
+    // fraction of stroking the ~3000-point line.
+    // A whole pixel at this alpha is as bright as the 0.7-pixel antialiased line it stands for.
+    g.setColour(theme::hot.withAlpha(static_cast<juce::uint8>(0x35)));
+    g.fillRectList(waveformColumns(samples, columns.size(), centreY, scale));
 
     const juce::PathStrokeType outlineStroke(1.6f, juce::PathStrokeType::curved,
                                              juce::PathStrokeType::rounded);

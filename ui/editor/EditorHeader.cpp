@@ -2,6 +2,7 @@
 
 #include "model/PatchState.h"
 #include "model/SoundContract.h"
+#include "plugin/Utf8Text.h"
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/Caption.h"
@@ -21,17 +22,13 @@ namespace
 constexpr int kInitId = 1;
 constexpr int kFirstPresetId = 2;
 constexpr juce::uint32 kRefusalMilliseconds = 4000;
+constexpr float kSilentPeak = 0.0001f; // the readout shows "-inf dBFS" at or below it
 
 const char* const kStaleConfirmation = "Recovery confirmation is missing or stale";
 
 int presetCount()
 {
     return static_cast<int>(ostrel::factoryPresetCount());
-}
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -154,7 +151,7 @@ int EditorHeader::shownId() const
 {
     if (shownUser.isNotEmpty())
         for (std::size_t k = 0; k < userPresets.size(); ++k)
-            if (fromUtf8(userPresets[k].name) == shownUser)
+            if (toJuce(userPresets[k].name) == shownUser)
                 return presetMenu::kFirstUserPresetId + static_cast<int>(k);
     return std::max(presetShown + 1, 0);
 }
@@ -249,7 +246,7 @@ void EditorHeader::syncPresetSelector()
 
     // A sound no item stands for (a project's own sound, a user preset) selects nothing and
     // shows its own name: the selector never names a sound that is not playing.
-    soundName = fromUtf8(model.snapshotForExport().name);
+    soundName = toJuce(model.snapshotForExport().name);
     presetShown = soundName == ostrel::kInitPatchName ? 0 : -1;
     shownUser.clear();
     for (int i = 0; i < presetCount(); ++i)
@@ -260,7 +257,7 @@ void EditorHeader::syncPresetSelector()
         }
     if (presetShown < 0)
         for (const auto& entry : userPresets)
-            if (entry.available && fromUtf8(entry.name) == soundName)
+            if (entry.available && toJuce(entry.name) == soundName)
                 shownUser = soundName;
     selector.setSelectedId(shownId(), juce::dontSendNotification);
     refreshShownName();
@@ -304,7 +301,7 @@ void EditorHeader::requestSelection(int selectedId)
     const std::uint64_t token = status.revision;
     juce::AlertWindow::showOkCancelBox(
         juce::MessageBoxIconType::WarningIcon, "Replace retained project state?",
-        fromUtf8(status.message) +
+        toJuce(status.message) +
             "\n\nReplacing it here permanently removes these unread bytes from this plug-in instance. Save "
             "a copy of the DAW project first so you can reopen the retained state with a compatible build.",
         "Replace state", "Keep retained state", alertOwner(),
@@ -337,7 +334,7 @@ void EditorHeader::applySelection(int id, bool confirmed, std::uint64_t token)
             error = kStaleConfirmation;
             return false;
         }
-        const auto name = fromUtf8(patch.name);
+        const auto name = toJuce(patch.name);
         return session.replacePatch(patch,
                                     {.recover = confirmed, .notifyHost = true, .expectedRevision = expectedRevision},
                                     id == kInitId ? juce::String("Init") : "Load " + name, error);
@@ -359,7 +356,7 @@ void EditorHeader::applySelection(int id, bool confirmed, std::uint64_t token)
         auto patch = std::make_unique<ostrel::PatchState>();
         std::string readError;
         if (!userStore.has_value() || !userStore->load(name, *patch, &readError))
-            error = "Preset " + fromUtf8(name) + " is unavailable: " + fromUtf8(readError);
+            error = "Preset " + toJuce(name) + " is unavailable: " + toJuce(readError);
         else
             accepted = submit(*patch, error);
     }
@@ -379,7 +376,7 @@ void EditorHeader::applySelection(int id, bool confirmed, std::uint64_t token)
         // Shown by its item whatever name the loaded patch carries.
         const bool isUser = user >= 0;
         presetShown = isUser ? -1 : index + 1;
-        shownUser = isUser ? fromUtf8(userPresets[static_cast<std::size_t>(user)].name) : juce::String();
+        shownUser = isUser ? toJuce(userPresets[static_cast<std::size_t>(user)].name) : juce::String();
         soundName = isUser      ? shownUser
                     : index < 0 ? juce::String(ostrel::kInitPatchName)
                                 : model.factoryPresetName(static_cast<std::size_t>(index));
@@ -408,9 +405,9 @@ void EditorHeader::refreshSoundStatus()
 {
     const auto status = model.soundStatus();
     const bool retained = status.stateRetained;
-    const auto engine = fromUtf8(status.engineName);
-    const auto message = fromUtf8(status.message);
-    const auto required = fromUtf8(status.requiredEngineId);
+    const auto engine = toJuce(status.engineName);
+    const auto message = toJuce(status.message);
+    const auto required = toJuce(status.requiredEngineId);
 
     // A refused preset choice holds the line for a few seconds; the rules below resume after.
     const bool showingRefusal = refusal.isNotEmpty() && juce::Time::getMillisecondCounter() < refusalUntil;
@@ -481,6 +478,12 @@ juce::Component* EditorHeader::alertOwner()
     return parent != nullptr ? parent : this;
 }
 
+bool EditorHeader::atRest() const noexcept
+{
+    return outputMeter.level <= 0.0f && outputMeter.peakHold <= 0.0f && displayPeak <= kSilentPeak &&
+           refusal.isEmpty();
+}
+
 void EditorHeader::updateMeter()
 {
     const float peak = model.takeOutputPeak();
@@ -492,7 +495,7 @@ void EditorHeader::updateMeter()
         outputMeter.repaint(); // an idle meter costs no drawing
 
     displayPeak = std::max(displayPeak * 0.9f, peak);
-    const auto text = displayPeak > 0.0001f
+    const auto text = displayPeak > kSilentPeak
                           ? juce::String(std::max(20.0f * std::log10(displayPeak), -100.0f), 1) + " dBFS"
                           : juce::String("-inf dBFS");
     peakLabel.setText(text, juce::dontSendNotification);
@@ -636,12 +639,12 @@ bool EditorHeader::saveUserPreset(const juce::String& name, bool overwrite, bool
     if (!saved)
     {
         if (!taken)
-            showRefusal(fromUtf8(error));
+            showRefusal(toJuce(error));
         return false;
     }
     // The sound is now that preset, unedited, and carries its name (into the host's project too).
     renamePlayingSound(checked);
-    shownUser = fromUtf8(checked);
+    shownUser = toJuce(checked);
     soundName = shownUser;
     presetShown = -1;
     session.markUnedited();
@@ -666,11 +669,11 @@ bool EditorHeader::renameUserPreset(const juce::String& to, bool overwrite, bool
     if (!renamed)
     {
         if (!taken)
-            showRefusal(fromUtf8(error));
+            showRefusal(toJuce(error));
         return false;
     }
     renamePlayingSound(checked);
-    shownUser = fromUtf8(checked);
+    shownUser = toJuce(checked);
     soundName = shownUser;
     reloadUserPresets();
     selector.setSelectedId(shownId(), juce::dontSendNotification);
@@ -697,7 +700,7 @@ bool EditorHeader::deleteUserPreset()
     std::string error;
     if (shownUser.isEmpty() || !userStore.has_value() || !userStore->remove(toUtf8(shownUser), &error))
     {
-        showRefusal(error.empty() ? juce::String("No user preset is shown") : fromUtf8(error));
+        showRefusal(error.empty() ? juce::String("No user preset is shown") : toJuce(error));
         return false;
     }
     // The sound plays on under its own name.
@@ -763,7 +766,7 @@ void EditorHeader::askToRename()
 void EditorHeader::askToReplace(const juce::String& name, bool renaming)
 {
     const juce::Component::SafePointer<EditorHeader> header(this);
-    const auto other = userStore.has_value() ? fromUtf8(userStore->freeNameLike(toUtf8(name))) : juce::String();
+    const auto other = userStore.has_value() ? toJuce(userStore->freeNameLike(toUtf8(name))) : juce::String();
     juce::AlertWindow::showYesNoCancelBox(
         juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
         "A preset named \"" + name + "\" already exists. Replace it, or keep it and use \"" + other + "\"?",

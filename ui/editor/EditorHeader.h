@@ -41,6 +41,9 @@ class EditorHeader final : public juce::Component
     void refreshSoundStatus();
     // The meter and its peak readout. Every timer tick.
     void updateMeter();
+    // Nothing here would change at the next tick unless something new arrives: the meter and
+    // its readout at rest, no refused choice on show.
+    bool atRest() const noexcept;
     // Undo (false) or redo (true) the next step; a refusal shows in the status line.
     void stepHistory(bool forward);
     // The name in the selector with its edited mark, and the undo and redo buttons.

@@ -1,6 +1,7 @@
 #include "ui/editor/GravloxEditor.h"
 
 #include "model/ParameterCatalogue.h"
+#include "plugin/Utf8Text.h"
 #include "ui/controls/Theme.h"
 
 using namespace gravlox::editor;
@@ -9,7 +10,13 @@ namespace theme = gravlox::theme;
 namespace
 {
 
+// The timer runs at kTimerMilliseconds while anything it tends moves, and falls back to
+// kRestingTimerMilliseconds once nothing has for kQuietTicksBeforeResting ticks: each tick wakes
+// the message thread, and at rest the ticks would only find nothing to do. Input to the editor
+// and parameter changes made on the message thread speed it up at once.
 constexpr int kTimerMilliseconds = 33;
+constexpr int kRestingTimerMilliseconds = 100;
+constexpr int kQuietTicksBeforeResting = 15;
 
 // The window's frame; all sizes are pixels, and nothing goes below zero.
 constexpr int kMargin = 22; // left and right margin of all content
@@ -53,7 +60,7 @@ template <typename Visit> void forEachParameterKey(Visit&& visit)
 {
     const auto* descriptors = ostrel::parameterDescriptors();
     for (std::size_t i = 0; i < ostrel::kParameterCount; ++i)
-        visit(juce::String::fromUTF8(descriptors[i].key.data(), static_cast<int>(descriptors[i].key.size())));
+        visit(gravlox::toJuce(descriptors[i].key));
 }
 
 } // namespace
@@ -149,6 +156,8 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
     selectPage(kMakePage);
     make.requestPreview();
 
+    // Every child's mouse events reach mouseDown and mouseDrag as well: input wakes the timer.
+    addMouseListener(this, true);
     startTimer(kTimerMilliseconds);
 }
 
@@ -240,6 +249,38 @@ void GravloxEditor::timerCallback()
     if (sequenceDirty.exchange(false, std::memory_order_acq_rel))
         sequence.refresh();
     sequence.refreshPlayhead();
+
+    const bool resting = editorHeader.atRest() && sequence.playingStep() < 0 && !sequence.editPending() &&
+                         !sculpt.curves().editPending() && !model.localTransportIsRunning();
+    quietTicks = resting ? quietTicks + 1 : 0;
+    runTimerAt(quietTicks >= kQuietTicksBeforeResting ? kRestingTimerMilliseconds : kTimerMilliseconds);
+}
+
+void GravloxEditor::wake()
+{
+    quietTicks = 0;
+    runTimerAt(kTimerMilliseconds);
+}
+
+void GravloxEditor::runTimerAt(int milliseconds)
+{
+    if (getTimerInterval() != milliseconds)
+        startTimer(milliseconds);
+}
+
+void GravloxEditor::mouseDown(const juce::MouseEvent&)
+{
+    wake();
+}
+
+void GravloxEditor::mouseDrag(const juce::MouseEvent&)
+{
+    wake();
+}
+
+void GravloxEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    wake();
 }
 
 void GravloxEditor::takeFocusOnceShown()
@@ -262,10 +303,14 @@ void GravloxEditor::parameterChanged(const juce::String& parameterID, float)
         sequenceDirty.store(true, std::memory_order_release);
     else
         make.markSoundChanged();
+    // A change from another thread (the host's) waits for the next tick, however slow.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        wake();
 }
 
 bool GravloxEditor::keyStateChanged(bool)
 {
+    wake();
     return pads.updateHeldKeys();
 }
 

@@ -58,13 +58,20 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // focus is in the editor (a text field being typed in keeps its own keys).
     bool keyPressed(const juce::KeyPress& key) override;
 
-    // Every 33 ms: status, meter, and the work that parameter changes asked for.
+    // Every 33 ms, or every 100 ms while nothing moves: status, meter, and the work that
+    // parameter changes asked for.
     void timerCallback() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     // Any thread: only raises the flags the timer acts on.
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
   private:
     void takeFocusOnceShown();
+    // Back to the fast timer.
+    void wake();
+    void runTimerAt(int milliseconds);
     void refreshPages();
 
     gravlox::EditorModel& model;
@@ -84,6 +91,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
 
     std::atomic<bool> sequenceDirty{false};
     int currentPage = 0;
+    int quietTicks = 0;
     bool focusTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxEditor)

@@ -1,5 +1,6 @@
 #include "ui/editor/PresetMenu.h"
 
+#include "plugin/Utf8Text.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 
 namespace gravlox
 {
-
-namespace
-{
-
-juce::String fromUtf8(std::string_view text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-
-} // namespace
 
 namespace presetMenu
 {
@@ -52,16 +43,16 @@ void fill(PresetSelector& selector, const EditorModel& model, const std::vector<
                     submenu.addItem(i + kFirstFactoryId, name);
             }
         if (!collection.empty())
-            root.addSubMenu(fromUtf8(collection), submenu);
+            root.addSubMenu(toJuce(collection), submenu);
     }
 
     juce::PopupMenu user;
     for (std::size_t k = 0; k < users.size(); ++k)
     {
         const auto& entry = users[k];
-        const auto name = fromUtf8(entry.name);
+        const auto name = toJuce(entry.name);
         juce::PopupMenu::Item item(entry.available ? name
-                                                   : name + " (unavailable: " + fromUtf8(entry.problem) + ")");
+                                                   : name + " (unavailable: " + toJuce(entry.problem) + ")");
         item.itemID = kFirstUserPresetId + static_cast<int>(k);
         item.isEnabled = entry.available;
         user.addItem(std::move(item));
@@ -80,11 +71,11 @@ std::vector<PresetSearch::Entry> searchEntries(const EditorModel& model,
     {
         const auto index = static_cast<std::size_t>(i);
         entries.push_back(
-            {model.factoryPresetName(index), fromUtf8(ostrel::factoryPresetCategory(index)), i + kFirstFactoryId});
+            {model.factoryPresetName(index), toJuce(ostrel::factoryPresetCategory(index)), i + kFirstFactoryId});
     }
     for (std::size_t k = 0; k < users.size(); ++k)
         if (users[k].available)
-            entries.push_back({fromUtf8(users[k].name), "User", kFirstUserPresetId + static_cast<int>(k)});
+            entries.push_back({toJuce(users[k].name), "User", kFirstUserPresetId + static_cast<int>(k)});
     return entries;
 }
 

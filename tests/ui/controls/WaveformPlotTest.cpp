@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -63,6 +64,22 @@ TEST(WaveformPlot, EnvelopeWindowsAreAtLeastFiftyMilliseconds)
     EXPECT_EQ(reached, 90);
     EXPECT_EQ(fine[440], 0.0f);
     EXPECT_EQ(fine[560], 0.0f);
+}
+
+TEST(WaveformPlot, EnvelopeWindowsTakeTheirOwnLargestLevelAndIgnoreNaN)
+{
+    // 2000 samples over 4 columns at 2000 Hz: windows [0, 501), [500, 1001), [1000, 1501) and
+    // [1500, 2000); too few columns for the smoothing to reach.
+    std::vector<float> samples(2000, 0.0f);
+    samples[100] = 0.2f;
+    samples[400] = 0.3f;
+    samples[800] = 1.0f; // column 1's peak, gone again before column 2
+    samples[900] = 0.4f;
+    samples[1000] = 0.5f; // in columns 1 and 2, outdone in both
+    samples[1200] = -0.6f;
+    samples[1500] = std::numeric_limits<float>::quiet_NaN(); // in columns 2 and 3
+    samples[1700] = 0.1f;
+    EXPECT_EQ(plot::envelopeColumns(samples, 2000.0, 4), (std::vector<float>{0.3f, 1.0f, 0.6f, 0.1f}));
 }
 
 TEST(WaveformPlot, EnvelopeOfNothingOrAlmostNoWidth)

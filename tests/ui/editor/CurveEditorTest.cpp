@@ -5,7 +5,7 @@
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 namespace theme = gravlox::theme;
 using gravlox::editor::kCurvesTab;
@@ -33,21 +32,21 @@ class CurveEditor : public testing::Test
         editor->selectSculptSection(kCurvesTab);
     }
 
-    juce::Slider& knob(int i) { return Access::nodeKnob(*editor, i).slider; }
-    juce::String readout(int i) { return Access::nodeKnob(*editor, i).readout.getText(); }
-    void chooseCurve(int id) { Access::curveChoice(*editor).setSelectedId(id, juce::sendNotificationSync); }
+    juce::Slider& knob(int i) { return editor->sculptPage().curves().nodeKnob(i).slider; }
+    juce::String readout(int i) { return editor->sculptPage().curves().nodeKnob(i).readout.getText(); }
+    void chooseCurve(int id) { editor->sculptPage().curves().curveSelector().setSelectedId(id, juce::sendNotificationSync); }
     void chooseNode(int position)
     {
-        Access::nodeChoice(*editor).setSelectedItemIndex(position, juce::sendNotificationSync);
+        editor->sculptPage().curves().nodeSelector().setSelectedItemIndex(position, juce::sendNotificationSync);
     }
-    const ostrel::Curve& shownCurve() { return Access::curveView(*editor).curve; }
+    const ostrel::Curve& shownCurve() { return editor->sculptPage().curves().view().curve; }
     std::uint64_t revision() const { return processor.editableParts().revision; }
 
     // Presses on node `node` of the curve view and drags the pointer by `by` pixels in `steps`
     // equal moves, each as JUCE hands it to the view; no timer tick runs in between.
     void dragNode(int node, juce::Point<float> by, int steps = 1)
     {
-        auto& view = Access::curveView(*editor);
+        auto& view = editor->sculptPage().curves().view();
         const auto start = view.nodePosition(node);
         view.mouseDown(test::mouseEventAt(view, start, start));
         for (int i = 1; i <= steps; ++i)
@@ -62,22 +61,22 @@ class CurveEditor : public testing::Test
 
 TEST_F(CurveEditor, StartsOnThePitchCurveWithItsFirstNode)
 {
-    EXPECT_EQ(Access::curveChoice(*editor).getSelectedId(), kPitch);
-    EXPECT_EQ(Access::curveChoice(*editor).getItemText(1), "Amplitude curve");
-    const auto& nodes = Access::nodeChoice(*editor);
+    EXPECT_EQ(editor->sculptPage().curves().curveSelector().getSelectedId(), kPitch);
+    EXPECT_EQ(editor->sculptPage().curves().curveSelector().getItemText(1), "Amplitude curve");
+    const auto& nodes = editor->sculptPage().curves().nodeSelector();
     const auto pitch = processor.editableParts().pitchCurve;
     ASSERT_EQ(nodes.getNumItems(), pitch.count);
     EXPECT_EQ(nodes.getItemText(3), "Node 4");
     EXPECT_EQ(nodes.getItemId(3), 4);
     EXPECT_EQ(nodes.getSelectedItemIndex(), 0);
     EXPECT_EQ(shownCurve(), pitch);
-    EXPECT_FALSE(Access::curveView(*editor).amplitude);
+    EXPECT_FALSE(editor->sculptPage().curves().view().amplitude);
     EXPECT_EQ(readout(kTime), "0.0 ms");
     EXPECT_EQ(readout(kValue), "+24.0 st");
     EXPECT_EQ(readout(kTension), "-0.25");
-    EXPECT_TRUE(Access::phaseLockToggle(*editor).getToggleState());
-    EXPECT_FALSE(Access::keytrackToggle(*editor).getToggleState());
-    EXPECT_EQ(Access::curveView(*editor).getTitle(), "Envelope curve");
+    EXPECT_TRUE(editor->sculptPage().curves().phaseLockButton().getToggleState());
+    EXPECT_FALSE(editor->sculptPage().curves().keytrackButton().getToggleState());
+    EXPECT_EQ(editor->sculptPage().curves().view().getTitle(), "Envelope curve");
 }
 
 TEST_F(CurveEditor, ReadoutsByCurveKind)
@@ -132,7 +131,7 @@ TEST_F(CurveEditor, KnobsCommitOnTheNextTickWithTheTimeBoundByTheNeighbours)
         EXPECT_FLOAT_EQ(curve.points[static_cast<size_t>(c.node)].time, c.stored)
             << "curve " << c.curve << " node " << c.node;
         EXPECT_EQ(shownCurve(), curve);
-        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.node);
+        EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), c.node);
     }
 }
 
@@ -176,10 +175,10 @@ TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
         chooseCurve(kPitch);
         chooseNode(c.fromNode);
         chooseCurve(c.toCurve);
-        EXPECT_EQ(Access::nodeChoice(*editor).getNumItems(), c.expectedCount);
-        EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), c.expectedNode)
+        EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getNumItems(), c.expectedCount);
+        EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), c.expectedNode)
             << "from " << c.fromNode;
-        EXPECT_EQ(Access::curveView(*editor).selectedNode, c.expectedNode);
+        EXPECT_EQ(editor->sculptPage().curves().view().selectedNode, c.expectedNode);
         const auto parts = processor.editableParts();
         const auto& curve = c.toCurve == kPitch ? parts.pitchCurve : parts.amplitudeCurve;
         EXPECT_FLOAT_EQ(static_cast<float>(knob(kTime).getValue()),
@@ -192,38 +191,38 @@ TEST_F(CurveEditor, SwitchingCurvesKeepsTheNodeOrSelectsTheLastOne)
     EXPECT_EQ(knob(kValue).getMinimum(), -48.0);
     EXPECT_EQ(knob(kValue).getMaximum(), 48.0);
     // Switching or picking a node submits nothing.
-    EXPECT_FALSE(Access::curveEditPending(*editor));
+    EXPECT_FALSE(editor->sculptPage().curves().editPending());
 }
 
 TEST_F(CurveEditor, AnEmptyCurveShowsNoNodesAndIgnoresKnobs)
 {
     GravloxProcessorTestAccess::emptyAmplitudeCurve(processor);
     chooseCurve(kAmplitude);
-    EXPECT_EQ(Access::nodeChoice(*editor).getNumItems(), 0);
-    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedId(), 0);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getNumItems(), 0);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedId(), 0);
     EXPECT_EQ(shownCurve().count, 0);
 
     const auto before = revision();
-    const auto previews = Access::previewRequests(*editor);
+    const auto previews = editor->makePage().previewRequests();
     knob(kTime).setValue(1.0, juce::sendNotificationSync);
     knob(kTension).setValue(0.5, juce::sendNotificationSync);
     editor->timerCallback();
-    Access::keytrackToggle(*editor).triggerClick();
+    editor->sculptPage().curves().keytrackButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ(revision(), before);
     EXPECT_EQ(processor.editableParts().amplitudeCurve.count, 0);
-    EXPECT_EQ(Access::previewRequests(*editor), previews);
-    EXPECT_FALSE(Access::curveEditPending(*editor));
+    EXPECT_EQ(editor->makePage().previewRequests(), previews);
+    EXPECT_FALSE(editor->sculptPage().curves().editPending());
 }
 
 TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 {
     const auto before = revision();
-    const auto previews = Access::previewRequests(*editor);
+    const auto previews = editor->makePage().previewRequests();
 
     // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves.
     dragNode(2, {40.0f, -60.0f}, 5);
-    const auto& view = Access::curveView(*editor);
+    const auto& view = editor->sculptPage().curves().view();
     const auto dragged = view.curve.points[2];
     EXPECT_GT(dragged.time, 0.055f);
     EXPECT_GT(dragged.value, 0.7f);
@@ -233,7 +232,7 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 1);
-    EXPECT_EQ(Access::previewRequests(*editor), previews) << "the preview is not shown on this page";
+    EXPECT_EQ(editor->makePage().previewRequests(), previews) << "the preview is not shown on this page";
     const auto stored = processor.editableParts().pitchCurve.points[2];
     EXPECT_NEAR(stored.time, dragged.time, 0.0001f);
     EXPECT_FLOAT_EQ(stored.value, dragged.value);
@@ -243,16 +242,16 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 
     // A drag that selects another node first.
     dragNode(1, {0.0f, 30.0f}, 3);
-    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 1);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 1);
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 2);
-    EXPECT_EQ(Access::previewRequests(*editor), previews);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews);
 
     // Both edits are rendered once, when the MAKE page shows the preview again.
     editor->selectPage(gravlox::editor::kMakePage);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews + 1);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews + 1);
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[1].value, view.curve.points[1].value);
 }
 
@@ -260,12 +259,12 @@ TEST_F(CurveEditor, TogglesCommitAtOnce)
 {
     chooseNode(3);
     const auto before = revision();
-    Access::phaseLockToggle(*editor).triggerClick();
+    editor->sculptPage().curves().phaseLockButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ(revision(), before + 1);
     EXPECT_TRUE(processor.editableParts().pitchCurve.points[3].phaseLock);
     EXPECT_TRUE(processor.editableParts().pitchCurve.points[3].keytrack); // unchanged
-    Access::keytrackToggle(*editor).triggerClick();
+    editor->sculptPage().curves().keytrackButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_FALSE(processor.editableParts().pitchCurve.points[3].keytrack);
 }
@@ -278,7 +277,7 @@ TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
 
     const auto stored = processor.snapshotForExport().pitchCurve.points[0];
     EXPECT_LT(stored.value, original.value);
-    EXPECT_EQ(stored.value, Access::curveView(*editor).curve.points[0].value);
+    EXPECT_EQ(stored.value, editor->sculptPage().curves().view().curve.points[0].value);
     EXPECT_FLOAT_EQ(stored.time, 0.0f);
 
     // The audio thread plays the new curve.
@@ -347,7 +346,7 @@ TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
     knob(kTension).setValue(0.5, juce::sendNotificationSync);
     editor->timerCallback();
 
-    EXPECT_TRUE(Access::curveRefusal(*editor).isNotEmpty());
+    EXPECT_TRUE(editor->sculptPage().curves().refusal().isNotEmpty());
     EXPECT_EQ(processor.snapshotForExport().pitchCurve, before);
     EXPECT_FLOAT_EQ(static_cast<float>(knob(kTension).getValue()), before.points[0].tension)
         << "the tab shows the unchanged curve";
@@ -359,7 +358,7 @@ TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
         {.recover = true, .notifyHost = false, .expectedRevision = std::nullopt}));
     knob(kTension).setValue(0.5, juce::sendNotificationSync);
     editor->timerCallback();
-    EXPECT_TRUE(Access::curveRefusal(*editor).isEmpty());
+    EXPECT_TRUE(editor->sculptPage().curves().refusal().isEmpty());
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[0].tension, 0.5f);
     EXPECT_EQ(hotPixels(), 0);
 }
@@ -367,22 +366,22 @@ TEST_F(CurveEditor, ARefusedEditIsShownOnTheTabUntilTheNextAcceptedOne)
 TEST_F(CurveEditor, LayoutAtTheDefaultSize)
 {
     using Rect = juce::Rectangle<int>;
-    EXPECT_EQ(test::inEditor(Access::curveChoice(*editor)), Rect(40, 224, 180, 36));
-    EXPECT_EQ(test::inEditor(Access::nodeChoice(*editor)), Rect(228, 224, 120, 36));
-    EXPECT_EQ(test::inEditor(Access::keytrackToggle(*editor)), Rect(366, 224, 170, 36));
-    EXPECT_EQ(test::inEditor(Access::phaseLockToggle(*editor)), Rect(536, 224, 150, 36));
-    EXPECT_EQ(test::inEditor(Access::curveView(*editor)), Rect(40, 272, 648, 312));
-    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kTime)), Rect(704, 276, 142, 110));
-    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kValue)), Rect(854, 276, 142, 110));
-    EXPECT_EQ(test::inEditor(Access::nodeKnob(*editor, kTension)), Rect(779, 394, 142, 110));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().curveSelector()), Rect(40, 224, 180, 36));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().nodeSelector()), Rect(228, 224, 120, 36));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().keytrackButton()), Rect(366, 224, 170, 36));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().phaseLockButton()), Rect(536, 224, 150, 36));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().view()), Rect(40, 272, 648, 312));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().nodeKnob(kTime)), Rect(704, 276, 142, 110));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().nodeKnob(kValue)), Rect(854, 276, 142, 110));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().curves().nodeKnob(kTension)), Rect(779, 394, 142, 110));
 
     // Tiny sizes lay out and paint without negative sizes.
     for (const auto size : {juce::Point<int>(0, 0), juce::Point<int>(30, 30), juce::Point<int>(100, 160)})
     {
         editor->setSize(size.x, size.y);
-        for (auto* c : std::initializer_list<juce::Component*>{&Access::curveView(*editor),
-                                                               &Access::nodeChoice(*editor),
-                                                               &Access::nodeKnob(*editor, kTension)})
+        for (auto* c : std::initializer_list<juce::Component*>{&editor->sculptPage().curves().view(),
+                                                               &editor->sculptPage().curves().nodeSelector(),
+                                                               &editor->sculptPage().curves().nodeKnob(kTension)})
             EXPECT_TRUE(test::inEditor(c).isEmpty()) << size.x << "x" << size.y;
         if (size.x > 0)
             test::paintToImage(*editor);
@@ -391,15 +390,15 @@ TEST_F(CurveEditor, LayoutAtTheDefaultSize)
 
 TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
 {
-    auto& view = Access::curveView(*editor);
+    auto& view = editor->sculptPage().curves().view();
     EXPECT_TRUE(test::shownInEditor(view));
-    EXPECT_TRUE(test::shownInEditor(Access::nodeKnob(*editor, kTension)));
+    EXPECT_TRUE(test::shownInEditor(editor->sculptPage().curves().nodeKnob(kTension)));
     editor->selectSculptSection(0);
     EXPECT_FALSE(test::shownInEditor(view));
-    EXPECT_FALSE(test::shownInEditor(Access::nodeKnob(*editor, kTension)));
+    EXPECT_FALSE(test::shownInEditor(editor->sculptPage().curves().nodeKnob(kTension)));
     editor->selectSculptSection(kCurvesTab);
     editor->selectPage(0);
-    EXPECT_FALSE(test::shownInEditor(Access::curveChoice(*editor)));
+    EXPECT_FALSE(test::shownInEditor(editor->sculptPage().curves().curveSelector()));
 
     // The chosen curve and node survive page changes.
     editor->selectPage(kSculptPage);
@@ -407,8 +406,8 @@ TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
     chooseNode(2);
     editor->selectPage(0);
     editor->selectPage(kSculptPage);
-    EXPECT_EQ(Access::curveChoice(*editor).getSelectedId(), kAmplitude);
-    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 2);
+    EXPECT_EQ(editor->sculptPage().curves().curveSelector().getSelectedId(), kAmplitude);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 2);
     EXPECT_TRUE(test::shownInEditor(view));
 }
 

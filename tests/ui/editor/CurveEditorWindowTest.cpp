@@ -1,6 +1,6 @@
 // The Curves tab in a real window on the test's X server: a node dragged with the mouse.
 #include "plugin/GravloxProcessor.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
 using test::xdotool;
@@ -36,17 +35,17 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     const auto click = [&](juce::Component& c)
     { xdotool("mousemove --sync " + at(onScreen(c, c.getLocalBounds().getCentre())) + " click 1"); };
 
-    click(Access::pageTab(editor, gravlox::editor::kSculptPage));
-    click(Access::sculptTab(editor, gravlox::editor::kCurvesTab));
+    click(editor.pageTab(gravlox::editor::kSculptPage));
+    click(editor.sculptPage().tab(gravlox::editor::kCurvesTab));
     ASSERT_TRUE(test::dispatchMessagesUntil(
         [&]
         {
             return editor.getSculptSection() == gravlox::editor::kCurvesTab &&
-                   Access::curveView(editor).isShowing();
+                   editor.sculptPage().curves().view().isShowing();
         }));
 
     // Node 3 of the pitch curve (160 ms, 0 st): down 40 and left 60 pixels, in steps.
-    auto& view = Access::curveView(editor);
+    auto& view = editor.sculptPage().curves().view();
     const auto before = processor.editableParts();
     const auto start = onScreen(view, view.nodePosition(3).roundToInt());
     xdotool("mousemove --sync " + at(start) + " mousedown 1");
@@ -55,17 +54,17 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     xdotool("mouseup 1");
     ASSERT_TRUE(
         test::dispatchMessagesUntil([&] { return processor.editableParts().revision > before.revision; }));
-    test::dispatchMessagesUntil([&] { return !Access::curveEditPending(editor); });
+    test::dispatchMessagesUntil([&] { return !editor.sculptPage().curves().editPending(); });
 
     const auto moved = processor.editableParts().pitchCurve.points[3];
     EXPECT_LT(moved.time, before.pitchCurve.points[3].time);
     EXPECT_GT(moved.time, before.pitchCurve.points[2].time);
     EXPECT_LT(moved.value, 0.0f);
-    EXPECT_EQ(Access::nodeChoice(editor).getSelectedItemIndex(), 3);
+    EXPECT_EQ(editor.sculptPage().curves().nodeSelector().getSelectedItemIndex(), 3);
     EXPECT_EQ(view.curve, processor.editableParts().pitchCurve);
-    EXPECT_EQ(Access::nodeKnob(editor, 0).readout.getText(),
+    EXPECT_EQ(editor.sculptPage().curves().nodeKnob(0).readout.getText(),
               juce::String(moved.time * 1000.0, moved.time < 0.1f ? 1 : 0) + " ms");
-    EXPECT_EQ(Access::nodeKnob(editor, 1).readout.getText(), juce::String(moved.value, 1) + " st");
+    EXPECT_EQ(editor.sculptPage().curves().nodeKnob(1).readout.getText(), juce::String(moved.value, 1) + " st");
     const test::KeepImageOnFailure keep(test::paintToImage(editor), "after-drag");
 }
 

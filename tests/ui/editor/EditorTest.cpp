@@ -2,7 +2,7 @@
 #include "ui/controls/Theme.h"
 #include "ui/editor/AuditionEvents.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 using Rect = juce::Rectangle<int>;
 
@@ -109,19 +108,19 @@ TEST_F(Editor, LayoutAtMinimumDefaultAndMaximumSize)
         SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
         editor->setSize(c.width, c.height);
         auto& e = *editor;
-        EXPECT_EQ(test::inEditor(Access::soundStatus(e)), c.status);
-        EXPECT_EQ(test::inEditor(Access::previousPreset(e)), c.previous);
-        EXPECT_EQ(test::inEditor(Access::presetSelector(e)), c.selector);
-        EXPECT_EQ(test::inEditor(Access::nextPreset(e)), c.next);
-        EXPECT_EQ(test::inEditor(Access::peakLabel(e)), c.peak);
-        EXPECT_EQ(test::inEditor(Access::meter(e)), c.meter);
-        EXPECT_EQ(test::inEditor(Access::pageTab(e, 0)), c.firstTab);
-        EXPECT_EQ(test::inEditor(Access::pageTab(e, 3)), c.lastTab);
-        EXPECT_EQ(test::inEditor(Access::preview(e)), c.preview);
-        EXPECT_EQ(test::inEditor(Access::macroKnob(e, 0)), c.firstKnob);
-        EXPECT_EQ(test::inEditor(Access::macroKnob(e, 7)), c.lastKnob);
-        EXPECT_EQ(test::inEditor(Access::pad(e, 0)), c.firstPad);
-        EXPECT_EQ(test::inEditor(Access::pad(e, 6)), c.lastPad);
+        EXPECT_EQ(test::inEditor(e.header().soundStatus()), c.status);
+        EXPECT_EQ(test::inEditor(e.header().previousPresetButton()), c.previous);
+        EXPECT_EQ(test::inEditor(e.header().presetSelector()), c.selector);
+        EXPECT_EQ(test::inEditor(e.header().nextPresetButton()), c.next);
+        EXPECT_EQ(test::inEditor(e.header().peakReadout()), c.peak);
+        EXPECT_EQ(test::inEditor(e.header().meter()), c.meter);
+        EXPECT_EQ(test::inEditor(e.pageTab(0)), c.firstTab);
+        EXPECT_EQ(test::inEditor(e.pageTab(3)), c.lastTab);
+        EXPECT_EQ(test::inEditor(e.makePage().preview()), c.preview);
+        EXPECT_EQ(test::inEditor(e.makePage().macroKnob(0)), c.firstKnob);
+        EXPECT_EQ(test::inEditor(e.makePage().macroKnob(7)), c.lastKnob);
+        EXPECT_EQ(test::inEditor(e.auditionPads().pad(0)), c.firstPad);
+        EXPECT_EQ(test::inEditor(e.auditionPads().pad(6)), c.lastPad);
     }
 }
 
@@ -146,18 +145,18 @@ TEST_F(Editor, SculptTabsAndPanelsAtDefaultSize)
         SCOPED_TRACE(c.section);
         editor->selectSculptSection(c.section);
         std::vector<Rect> shown;
-        for (auto& [tab, panel] : Access::sectionPanels(*editor))
+        for (auto& [tab, panel] : editor->sculptPage().panels())
             if (test::shownInEditor(panel))
                 shown.push_back(test::inEditor(panel));
         EXPECT_EQ(shown, c.panels);
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(Access::sculptTab(*editor, i).getToggleState(), i == c.section);
+            EXPECT_EQ(editor->sculptPage().tab(i).getToggleState(), i == c.section);
     }
     // Tabs: 96 px for short texts, text width + 34 for long ones, 6 px apart.
-    EXPECT_EQ(test::inEditor(Access::sculptTab(*editor, 0)), Rect(22, 130, 96, 34));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().tab(0)), Rect(22, 130, 96, 34));
     const int long1 =
         juce::roundToInt(gravlox::theme::font(12.5f, true).getStringWidthFloat("Attack & Tone")) + 34;
-    EXPECT_EQ(test::inEditor(Access::sculptTab(*editor, 1)), Rect(124, 130, long1, 34));
+    EXPECT_EQ(test::inEditor(editor->sculptPage().tab(1)), Rect(124, 130, long1, 34));
 }
 
 TEST_F(Editor, TinySizesGiveEmptyControlsNotBrokenOnes)
@@ -167,13 +166,13 @@ TEST_F(Editor, TinySizesGiveEmptyControlsNotBrokenOnes)
         SCOPED_TRACE(juce::String(w) + " x " + juce::String(h));
         editor->setSize(w, h);
         for (int i = 0; i < 7; ++i)
-            EXPECT_TRUE(test::inEditor(Access::pad(*editor, i)).isEmpty() || w > 60);
-        for (auto* knob : Access::macroKnobs(*editor))
-            EXPECT_TRUE(test::inEditor(knob).isEmpty());
+            EXPECT_TRUE(test::inEditor(editor->auditionPads().pad(i)).isEmpty() || w > 60);
+        for (int k = 0; k < editor->makePage().macroKnobCount(); ++k)
+            EXPECT_TRUE(test::inEditor(editor->makePage().macroKnob(k)).isEmpty());
         test::paintToImage(*editor); // paints without fault
     }
     editor->setSize(0, 0);
-    EXPECT_EQ(test::inEditor(Access::pad(*editor, 6)), Rect(81, -30, 0, 0));
+    EXPECT_EQ(test::inEditor(editor->auditionPads().pad(6)), Rect(81, -30, 0, 0));
 }
 
 TEST_F(Editor, SelectPageClampsAndShowsOnlyThatPage)
@@ -188,32 +187,32 @@ TEST_F(Editor, SelectPageClampsAndShowsOnlyThatPage)
         editor->selectPage(c.requested);
         EXPECT_EQ(editor->getCurrentPage(), c.shown);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(Access::pageTab(*editor, i).getToggleState(), i == c.shown);
-        EXPECT_EQ(test::shownInEditor(Access::preview(*editor)), c.shown == 0);
-        for (auto* knob : Access::macroKnobs(*editor))
-            EXPECT_EQ(test::shownInEditor(knob), c.shown == 0);
-        EXPECT_EQ(test::shownInEditor(Access::sculptTab(*editor, 0)), c.shown == 1);
+            EXPECT_EQ(editor->pageTab(i).getToggleState(), i == c.shown);
+        EXPECT_EQ(test::shownInEditor(editor->makePage().preview()), c.shown == 0);
+        for (int k = 0; k < editor->makePage().macroKnobCount(); ++k)
+            EXPECT_EQ(test::shownInEditor(editor->makePage().macroKnob(k)), c.shown == 0);
+        EXPECT_EQ(test::shownInEditor(editor->sculptPage().tab(0)), c.shown == 1);
         int panelsShown = 0;
-        for (auto& [tab, panel] : Access::sectionPanels(*editor))
+        for (auto& [tab, panel] : editor->sculptPage().panels())
             panelsShown += test::shownInEditor(panel) ? 1 : 0;
         EXPECT_EQ(panelsShown, c.shown == 1 ? 1 : 0); // the Engine tab: one panel
         // Header and footer on every page.
-        EXPECT_TRUE(test::shownInEditor(Access::presetSelector(*editor)));
-        EXPECT_TRUE(test::shownInEditor(Access::meter(*editor)));
-        EXPECT_TRUE(test::shownInEditor(Access::pad(*editor, 3)));
+        EXPECT_TRUE(test::shownInEditor(editor->header().presetSelector()));
+        EXPECT_TRUE(test::shownInEditor(editor->header().meter()));
+        EXPECT_TRUE(test::shownInEditor(editor->auditionPads().pad(3)));
     }
 }
 
 TEST_F(Editor, PadPressAndReleaseSendOneNoteOnAndOneNoteOff)
 {
-    auto& pad = Access::pad(*editor, 3);
+    auto& pad = editor->auditionPads().pad(3);
     press(pad);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
     release(pad);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
 
     // Press and release with no repaint in between: both still go out, in order.
-    auto& g0 = Access::pad(*editor, 0);
+    auto& g0 = editor->auditionPads().pad(0);
     press(g0);
     release(g0);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 31", "off 31"}));
@@ -221,38 +220,38 @@ TEST_F(Editor, PadPressAndReleaseSendOneNoteOnAndOneNoteOff)
 
 TEST_F(Editor, ClosingWhileAPadIsHeldSendsItsNoteOff)
 {
-    press(Access::pad(*editor, 6));
+    press(editor->auditionPads().pad(6));
     editor.reset();
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 43", "off 43"}));
 }
 
 TEST_F(Editor, PadsAreLabelledForAccessibilityAndTooltips)
 {
-    auto& pad = Access::pad(*editor, 3);
+    auto& pad = editor->auditionPads().pad(3);
     EXPECT_EQ(pad.getTitle(), "Play C1");
     EXPECT_EQ(pad.getDescription(), "Audition the 808 on C1, or press V on your keyboard");
     EXPECT_EQ(pad.getTooltip(), pad.getDescription());
     EXPECT_TRUE(pad.isRoot);
-    EXPECT_FALSE(Access::pad(*editor, 2).isRoot);
-    EXPECT_EQ(Access::pageTab(*editor, 2).getDescription(), "Open the sequence page");
+    EXPECT_FALSE(editor->auditionPads().pad(2).isRoot);
+    EXPECT_EQ(editor->pageTab(2).getDescription(), "Open the sequence page");
 }
 
 TEST_F(Editor, ManyAutomationChangesWithinATickGiveOnePreviewRequest)
 {
     editor->timerCallback();
-    const auto before = Access::previewRequests(*editor);
+    const auto before = editor->makePage().previewRequests();
     auto* punch = processor.parameterTree().getParameter("synth.punch");
     for (int i = 0; i < 1000; ++i)
         punch->setValueNotifyingHost(static_cast<float>(i % 100) / 100.0f);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 1);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 1);
 
     // The pattern length does not change the sound: no preview.
     processor.parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(0.5f);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 1);
 
     // Changes while another page is shown are rendered once, when the MAKE page comes back.
     editor->selectPage(gravlox::editor::kSculptPage);
@@ -261,11 +260,11 @@ TEST_F(Editor, ManyAutomationChangesWithinATickGiveOnePreviewRequest)
         punch->setValueNotifyingHost(static_cast<float>(i) / 10.0f);
         editor->timerCallback();
     }
-    EXPECT_EQ(Access::previewRequests(*editor), before + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 1);
     editor->selectPage(gravlox::editor::kMakePage);
-    EXPECT_EQ(Access::previewRequests(*editor), before + 2);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 2);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), before + 2);
+    EXPECT_EQ(editor->makePage().previewRequests(), before + 2);
 }
 
 TEST_F(Editor, NoPreviewWhileAnUnreadStateIsRetained)
@@ -274,14 +273,14 @@ TEST_F(Editor, NoPreviewWhileAnUnreadStateIsRetained)
     processor.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
     ASSERT_TRUE(processor.soundStatus().stateRetained);
     editor->timerCallback();
-    EXPECT_EQ(Access::soundStatus(*editor).getText(), "Saved sound unavailable");
-    EXPECT_EQ(Access::soundStatus(*editor).getTooltip(), juce::String(processor.soundStatus().message));
+    EXPECT_EQ(editor->header().soundStatus().getText(), "Saved sound unavailable");
+    EXPECT_EQ(editor->header().soundStatus().getTooltip(), juce::String(processor.soundStatus().message));
 
-    const auto before = Access::previewRequests(*editor);
+    const auto before = editor->makePage().previewRequests();
     processor.parameterTree().getParameter("synth.punch")->setValueNotifyingHost(0.9f);
     editor->timerCallback();
-    EXPECT_EQ(Access::previewRequests(*editor), before);
-    EXPECT_FALSE(Access::preview(*editor).isEnabled());
+    EXPECT_EQ(editor->makePage().previewRequests(), before);
+    EXPECT_FALSE(editor->makePage().preview().isEnabled());
 }
 
 TEST_F(Editor, MeterAndPeakReadoutFollowTheOutputPeak)
@@ -289,15 +288,15 @@ TEST_F(Editor, MeterAndPeakReadoutFollowTheOutputPeak)
     GravloxProcessorTestAccess::setOutputPeak(processor, 0.5f);
     editor->timerCallback();
     EXPECT_EQ(GravloxProcessorTestAccess::outputPeak(processor), 0.0f); // taken
-    EXPECT_EQ(Access::peakLabel(*editor).getText(), "-6.0 dBFS");
-    EXPECT_NEAR(Access::meter(*editor).level, (20.0f * std::log10(0.5f) + 60.0f) / 60.0f, 1e-5f);
+    EXPECT_EQ(editor->header().peakReadout().getText(), "-6.0 dBFS");
+    EXPECT_NEAR(editor->header().meter().level, (20.0f * std::log10(0.5f) + 60.0f) / 60.0f, 1e-5f);
 
     // The readout decays by 0.9 per tick and ends at "-inf dBFS".
     editor->timerCallback();
-    EXPECT_EQ(Access::peakLabel(*editor).getText(), "-6.9 dBFS");
+    EXPECT_EQ(editor->header().peakReadout().getText(), "-6.9 dBFS");
     for (int i = 0; i < 100; ++i)
         editor->timerCallback();
-    EXPECT_EQ(Access::peakLabel(*editor).getText(), "-inf dBFS");
+    EXPECT_EQ(editor->header().peakReadout().getText(), "-inf dBFS");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "ui/editor/AlertWindows.h"
 #include "ui/editor/AuditionEvents.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
 using test::xdotool;
@@ -68,9 +67,9 @@ class EditorWindow : public testing::Test
 
 TEST_F(EditorWindow, HeldKeyLightsItsPadAndAClickOnThatPadSendsNothingMore)
 {
-    auto& c1 = Access::pad(*editor, 3);
+    auto& c1 = editor->auditionPads().pad(3);
     xdotool("keydown v");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::keyHeld(*editor, 3); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->auditionPads().keyHeld(3); }));
     EXPECT_TRUE(c1.getToggleState());
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
 
@@ -79,7 +78,7 @@ TEST_F(EditorWindow, HeldKeyLightsItsPadAndAClickOnThatPadSendsNothingMore)
     EXPECT_EQ(takeAuditionEvents(processor), Events{});
 
     xdotool("keyup v");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !Access::keyHeld(*editor, 3); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !editor->auditionPads().keyHeld(3); }));
     EXPECT_FALSE(c1.getToggleState());
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
 }
@@ -87,7 +86,7 @@ TEST_F(EditorWindow, HeldKeyLightsItsPadAndAClickOnThatPadSendsNothingMore)
 TEST_F(EditorWindow, QuickClickOnAPadSendsOneNoteOnAndOneNoteOff)
 {
     // xdotool presses and releases within a millisecond, long before the next repaint.
-    clickCentreOf(Access::pad(*editor, 1));
+    clickCentreOf(editor->auditionPads().pad(1));
     // On a loaded machine the release can arrive later than any fixed pause: wait for two
     // events, then a little longer for any that should not be there.
     Events events;
@@ -106,7 +105,7 @@ TEST_F(EditorWindow, QuickClickOnAPadSendsOneNoteOnAndOneNoteOff)
 TEST_F(EditorWindow, ClosingWhileAKeyIsHeldSendsItsNoteOff)
 {
     xdotool("keydown b");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::keyHeld(*editor, 4); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->auditionPads().keyHeld(4); }));
     editor.reset();
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 38", "off 38"}));
     xdotool("keyup b");
@@ -114,10 +113,10 @@ TEST_F(EditorWindow, ClosingWhileAKeyIsHeldSendsItsNoteOff)
 
 TEST_F(EditorWindow, HoveringShowsATooltip)
 {
-    auto& tab = Access::pageTab(*editor, 1);
+    auto& tab = editor->pageTab(1);
     const auto p = onScreen(tab, tab.getLocalBounds().getCentre());
     xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y));
-    auto& tips = Access::tooltips(*editor);
+    auto& tips = editor->tooltips();
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return test::shownInEditor(tips); }));
     EXPECT_EQ(tips.getTipFor(tab), "Open the sculpt page");
     EXPECT_TRUE(editor->isParentOf(&tips));
@@ -140,17 +139,17 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
             }
         });
 
-    clickCentreOf(Access::pageTab(*editor, 1));
+    clickCentreOf(editor->pageTab(1));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 1; }));
-    clickCentreOf(Access::sculptTab(*editor, 2));
+    clickCentreOf(editor->sculptPage().tab(2));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getSculptSection() == 2; }));
-    clickCentreOf(Access::pageTab(*editor, 3));
+    clickCentreOf(editor->pageTab(3));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 3; }));
-    clickCentreOf(Access::pageTab(*editor, 0));
+    clickCentreOf(editor->pageTab(0));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 0; }));
 
     // Dragging the Punch knob upwards turns it up.
-    auto& punch = Access::macroKnob(*editor, 2);
+    auto& punch = editor->makePage().macroKnob(2);
     const float before = processor.parameterTree().getParameter("synth.punch")->getValue();
     const auto start = onScreen(punch.slider, punch.slider.getLocalBounds().getCentre());
     xdotool("mousemove --sync " + juce::String(start.x) + " " + juce::String(start.y) + " mousedown 1");
@@ -164,11 +163,11 @@ TEST_F(EditorWindow, TabsKnobDragAndKeyAuditionWhileTheHostRenders)
     // V plays the C1 pad, and the note reaches the output meter.
     moveTo(editor->getLocalBounds().getCentre());
     xdotool("keydown v");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::pad(*editor, 3).getToggleState(); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->auditionPads().pad(3).getToggleState(); }));
     EXPECT_TRUE(
-        test::dispatchMessagesUntil([&] { return Access::peakLabel(*editor).getText() != "-inf dBFS"; }));
+        test::dispatchMessagesUntil([&] { return editor->header().peakReadout().getText() != "-inf dBFS"; }));
     xdotool("keyup v");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !Access::pad(*editor, 3).getToggleState(); }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !editor->auditionPads().pad(3).getToggleState(); }));
 
     running = false;
     host.join();
@@ -187,11 +186,11 @@ TEST_F(EditorWindow, RecoveringFromARetainedStateWithTheKeyboardAndClicks)
     settle();
     clickCentreOf(*test::alertButton(*alert, "Keep state protected"));
     ASSERT_TRUE(test::dispatchMessagesUntil([] { return test::openAlerts().empty(); }));
-    EXPECT_EQ(Access::soundStatus(*editor).getText(), "Saved sound unavailable");
+    EXPECT_EQ(editor->header().soundStatus().getText(), "Saved sound unavailable");
 
     // The closed alert took the X input focus with it; a click gives it back to the editor.
-    clickCentreOf(Access::soundStatus(*editor));
-    auto& selector = Access::presetSelector(*editor);
+    clickCentreOf(editor->header().soundStatus());
+    auto& selector = editor->header().presetSelector();
     selector.grabKeyboardFocus();
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return selector.hasKeyboardFocus(false); }));
     moveTo(editor->getLocalPoint(&selector, selector.getLocalBounds().getCentre()));
@@ -206,7 +205,7 @@ TEST_F(EditorWindow, RecoveringFromARetainedStateWithTheKeyboardAndClicks)
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !processor.soundStatus().stateRetained; }));
     EXPECT_EQ(selector.getSelectedId(), 2);
     ASSERT_TRUE(test::dispatchMessagesUntil(
-        [&] { return Access::soundStatus(*editor).getText() == "Sound v1 / PROTECTED"; }));
+        [&] { return editor->header().soundStatus().getText() == "Sound v1 / PROTECTED"; }));
 }
 
 #ifdef GRAVLOX_XDND_DROP_TARGET
@@ -221,12 +220,12 @@ class EditorWindowExport : public EditorWindow
 // drops, as a DAW's track or a file manager does: the drop offers them as a URI list.
 TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplication)
 {
-    clickCentreOf(Access::pageTab(*editor, 3));
+    clickCentreOf(editor->pageTab(3));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->getCurrentPage() == 3; }));
-    auto page = Access::exportPage(*editor);
-    clickCentreOf(page.renderPcm);
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return test::shownInEditor(page.chip); }));
-    const auto files = page.chip.getFiles();
+    auto& page = editor->exportPage();
+    clickCentreOf(page.renderPcmButton());
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return test::shownInEditor(page.chip()); }));
+    const auto files = page.chip().getFiles();
     ASSERT_EQ(files.size(), 4);
 
     // The drop target beside the editor (1040 × 740 at the screen's top left).
@@ -236,7 +235,7 @@ TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplicat
     xdotool("search --sync --name gravlox-drop-target");
     settle(300); // mapped and drawn
 
-    const auto from = onScreen(page.chip, page.chip.getLocalBounds().getCentre());
+    const auto from = onScreen(page.chip(), page.chip().getLocalBounds().getCentre());
     xdotool("mousemove --sync " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
     for (int step = 1; step <= 10; ++step)
     {
@@ -260,8 +259,8 @@ TEST_F(EditorWindowExport, DraggingTheChipDropsTheExportedFilesOnAnotherApplicat
         expected.add(juce::URL(juce::File(file)).toString(false));
     EXPECT_EQ(dropped, expected) << output;
     EXPECT_TRUE(expected[0].startsWith("file:///")) << expected[0];
-    test::dispatchMessagesUntil([&] { return !page.chip.isDragging(); });
-    EXPECT_FALSE(page.chip.isDragging());
+    test::dispatchMessagesUntil([&] { return !page.chip().isDragging(); });
+    EXPECT_FALSE(page.chip().isDragging());
 }
 #endif
 

@@ -3,7 +3,7 @@
 #include "plugin/support/ScopedExportHome.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ namespace
 
 namespace fs = std::filesystem;
 namespace test = gravlox::test;
-using Access = GravloxEditorTestAccess;
 using Rect = juce::Rectangle<int>;
 
 std::vector<std::string> entries(const fs::path& folder)
@@ -47,11 +46,11 @@ class ExportPage : public testing::Test
         editor->selectPage(gravlox::editor::kExportPage);
     }
 
-    Access::ExportPage page() { return Access::exportPage(*editor); }
+    gravlox::ExportPage& page() { return editor->exportPage(); }
     std::vector<juce::TextButton*> exportButtons()
     {
-        auto p = page();
-        return {&p.renderFloat, &p.renderPcm, &p.exportMidi};
+        auto& p = page();
+        return {&p.renderFloatButton(), &p.renderPcmButton(), &p.exportMidiButton()};
     }
     bool buttonsEnabled()
     {
@@ -66,7 +65,7 @@ class ExportPage : public testing::Test
     {
         button.triggerClick();
         test::dispatchPendingMessages(); // the click itself is delivered asynchronously
-        ASSERT_TRUE(test::dispatchMessagesUntil([this] { return !Access::exportBusy(*editor); }));
+        ASSERT_TRUE(test::dispatchMessagesUntil([this] { return !editor->exportPage().busy(); }));
     }
 
     test::ScopedExportHome home;
@@ -76,30 +75,30 @@ class ExportPage : public testing::Test
 
 TEST_F(ExportPage, ShowsCardsAndButtonsButNoChipBeforeTheFirstExport)
 {
-    auto p = page();
-    EXPECT_EQ(p.status.getText(), "Exports render through the same engine you hear, at Ultra quality.");
-    EXPECT_EQ(p.renderFloat.getButtonText(), "Render 32-bit float stems");
-    EXPECT_EQ(p.renderPcm.getButtonText(), "Render 24-bit stems");
-    EXPECT_EQ(p.exportMidi.getButtonText(), "Export MIDI pattern");
-    EXPECT_EQ(p.renderFloat.getTitle(), "Render 32-bit float audio stems");
-    EXPECT_EQ(p.showFiles.getTitle(), "Show exported files");
-    EXPECT_EQ(static_cast<juce::Component&>(p.chip).getTitle(), "Rendered export");
+    auto& p = page();
+    EXPECT_EQ(p.status().getText(), "Exports render through the same engine you hear, at Ultra quality.");
+    EXPECT_EQ(p.renderFloatButton().getButtonText(), "Render 32-bit float stems");
+    EXPECT_EQ(p.renderPcmButton().getButtonText(), "Render 24-bit stems");
+    EXPECT_EQ(p.exportMidiButton().getButtonText(), "Export MIDI pattern");
+    EXPECT_EQ(p.renderFloatButton().getTitle(), "Render 32-bit float audio stems");
+    EXPECT_EQ(p.showFilesButton().getTitle(), "Show exported files");
+    EXPECT_EQ(static_cast<juce::Component&>(p.chip()).getTitle(), "Rendered export");
     for (auto* c :
-         std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
+         std::initializer_list<juce::Component*>{&p.status(), &p.renderFloatButton(), &p.renderPcmButton(), &p.exportMidiButton()})
         EXPECT_TRUE(test::shownInEditor(c));
-    EXPECT_FALSE(test::shownInEditor(p.chip));
-    EXPECT_FALSE(test::shownInEditor(p.showFiles));
+    EXPECT_FALSE(test::shownInEditor(p.chip()));
+    EXPECT_FALSE(test::shownInEditor(p.showFilesButton()));
     EXPECT_TRUE(buttonsEnabled());
 
     // Show files before any export: nothing to reveal, nothing happens.
-    p.showFiles.triggerClick();
+    p.showFilesButton().triggerClick();
     test::dispatchPendingMessages();
-    EXPECT_TRUE(p.chip.getFiles().isEmpty());
-    EXPECT_EQ(p.status.getText(), "Exports render through the same engine you hear, at Ultra quality.");
+    EXPECT_TRUE(p.chip().getFiles().isEmpty());
+    EXPECT_EQ(p.status().getText(), "Exports render through the same engine you hear, at Ultra quality.");
 
     editor->selectPage(gravlox::editor::kMakePage);
     for (auto* c :
-         std::initializer_list<juce::Component*>{&p.status, &p.renderFloat, &p.renderPcm, &p.exportMidi})
+         std::initializer_list<juce::Component*>{&p.status(), &p.renderFloatButton(), &p.renderPcmButton(), &p.exportMidiButton()})
         EXPECT_FALSE(test::shownInEditor(c));
 }
 
@@ -133,16 +132,16 @@ TEST_F(ExportPage, LayoutAtMinimumDefaultAndMaximumSize)
          {22, 400, 1394, 76},
          {1428, 416, 150, 44}},
     };
-    auto p = page();
+    auto& p = page();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         editor->setSize(c.width, c.height);
-        EXPECT_EQ(test::inEditor(p.status), c.status);
-        EXPECT_EQ(test::inEditor(p.renderFloat), c.firstButton);
-        EXPECT_EQ(test::inEditor(p.exportMidi), c.lastButton);
-        EXPECT_EQ(test::inEditor(p.chip), c.chip);
-        EXPECT_EQ(test::inEditor(p.showFiles), c.showFiles);
+        EXPECT_EQ(test::inEditor(p.status()), c.status);
+        EXPECT_EQ(test::inEditor(p.renderFloatButton()), c.firstButton);
+        EXPECT_EQ(test::inEditor(p.exportMidiButton()), c.lastButton);
+        EXPECT_EQ(test::inEditor(p.chip()), c.chip);
+        EXPECT_EQ(test::inEditor(p.showFilesButton()), c.showFiles);
     }
 }
 
@@ -152,7 +151,7 @@ TEST_F(ExportPage, PaintsThreeCardsWithTagAndTitle)
 {
     const auto image = test::paintToImage(*editor);
     test::KeepImageOnFailure keep(image, "export-page");
-    auto p = page();
+    auto& p = page();
     for (auto* button : exportButtons())
     {
         const Rect card(button->getX() - 20, 174, button->getWidth() + 40, 210);
@@ -163,38 +162,38 @@ TEST_F(ExportPage, PaintsThreeCardsWithTagAndTitle)
         EXPECT_GT(test::countColour(image, gravlox::theme::ink, titleRow, 24), 30) << button->getButtonText();
     }
     // The primary button is filled with the accent.
-    EXPECT_GT(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderFloat).reduced(4), 8),
-              p.renderFloat.getWidth() * 10);
-    EXPECT_EQ(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderPcm).reduced(4), 8), 0);
+    EXPECT_GT(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderFloatButton()).reduced(4), 8),
+              p.renderFloatButton().getWidth() * 10);
+    EXPECT_EQ(test::countColour(image, gravlox::theme::hot, test::inEditor(p.renderPcmButton()).reduced(4), 8), 0);
 }
 
 // An export disables the buttons while it runs, then offers its files on the chip; a second
 // export of the same sound adds numbered files and leaves the first ones alone.
 TEST_F(ExportPage, StemExportsFillTheChipAndNeverOverwrite)
 {
-    auto p = page();
-    p.renderFloat.triggerClick();
+    auto& p = page();
+    p.renderFloatButton().triggerClick();
     test::dispatchPendingMessages();
-    if (Access::exportBusy(*editor))
+    if (editor->exportPage().busy())
     {
-        EXPECT_EQ(p.status.getText(), "Rendering four phase-aligned stems...");
+        EXPECT_EQ(p.status().getText(), "Rendering four phase-aligned stems...");
         EXPECT_FALSE(buttonsEnabled());
         editor->timerCallback(); // a tick while busy keeps them off
         EXPECT_FALSE(buttonsEnabled());
     }
-    ASSERT_TRUE(test::dispatchMessagesUntil([this] { return !Access::exportBusy(*editor); }));
-    EXPECT_EQ(p.status.getText(), "Four stems rendered.");
+    ASSERT_TRUE(test::dispatchMessagesUntil([this] { return !editor->exportPage().busy(); }));
+    EXPECT_EQ(p.status().getText(), "Four stems rendered.");
     EXPECT_TRUE(buttonsEnabled());
-    EXPECT_EQ(p.chip.getTitle(), "Four phase-aligned stems");
-    const auto first = p.chip.getFiles();
+    EXPECT_EQ(p.chip().getTitle(), "Four phase-aligned stems");
+    const auto first = p.chip().getFiles();
     ASSERT_EQ(first.size(), 4);
     EXPECT_TRUE(first[0].endsWith("/gravlox-main-32f.wav"));
-    EXPECT_TRUE(test::shownInEditor(p.chip));
-    EXPECT_TRUE(test::shownInEditor(p.showFiles));
+    EXPECT_TRUE(test::shownInEditor(p.chip()));
+    EXPECT_TRUE(test::shownInEditor(p.showFilesButton()));
     const auto firstMain = readFile(first[0]);
 
-    exportWith(p.renderFloat);
-    const auto second = p.chip.getFiles();
+    exportWith(p.renderFloatButton());
+    const auto second = p.chip().getFiles();
     ASSERT_EQ(second.size(), 4);
     EXPECT_TRUE(second[0].endsWith("/gravlox-main2-32f.wav"));
     EXPECT_EQ(readFile(first[0]), firstMain);
@@ -203,39 +202,39 @@ TEST_F(ExportPage, StemExportsFillTheChipAndNeverOverwrite)
 
     // The chip and Show files belong to the EXPORT page only.
     editor->selectPage(gravlox::editor::kSequencePage);
-    EXPECT_FALSE(test::shownInEditor(p.chip));
-    EXPECT_FALSE(test::shownInEditor(p.showFiles));
+    EXPECT_FALSE(test::shownInEditor(p.chip()));
+    EXPECT_FALSE(test::shownInEditor(p.showFilesButton()));
     editor->selectPage(gravlox::editor::kExportPage);
-    EXPECT_TRUE(test::shownInEditor(p.chip));
+    EXPECT_TRUE(test::shownInEditor(p.chip()));
 }
 
 TEST_F(ExportPage, MidiExportOffersTheOnePatternFile)
 {
-    auto p = page();
-    exportWith(p.exportMidi);
-    EXPECT_EQ(p.status.getText(), "MIDI pattern exported.");
-    EXPECT_EQ(p.chip.getTitle(), "The 64-step pattern as MIDI");
-    ASSERT_EQ(p.chip.getFiles().size(), 1);
-    EXPECT_TRUE(p.chip.getFiles()[0].endsWith("/gravlox-pattern.mid"));
-    EXPECT_EQ(readFile(p.chip.getFiles()[0]).substr(0, 4), "MThd");
+    auto& p = page();
+    exportWith(p.exportMidiButton());
+    EXPECT_EQ(p.status().getText(), "MIDI pattern exported.");
+    EXPECT_EQ(p.chip().getTitle(), "The 64-step pattern as MIDI");
+    ASSERT_EQ(p.chip().getFiles().size(), 1);
+    EXPECT_TRUE(p.chip().getFiles()[0].endsWith("/gravlox-pattern.mid"));
+    EXPECT_EQ(readFile(p.chip().getFiles()[0]).substr(0, 4), "MThd");
     EXPECT_TRUE(buttonsEnabled());
 }
 
 // A failed export says so and keeps the files of the last one that succeeded on the chip.
 TEST_F(ExportPage, FailedExportKeepsTheChipsFiles)
 {
-    auto p = page();
-    exportWith(p.exportMidi);
-    const auto files = p.chip.getFiles();
+    auto& p = page();
+    exportWith(p.exportMidiButton());
+    const auto files = p.chip().getFiles();
     ASSERT_EQ(files.size(), 1);
 
     // The folder's place taken by a file: the next export cannot create it.
     fs::remove_all(home.exportFolder());
     std::ofstream(home.exportFolder()) << "in the way";
-    exportWith(p.renderPcm);
-    EXPECT_EQ(p.status.getText(), "Could not create the export folder.");
-    EXPECT_EQ(p.chip.getFiles(), files);
-    EXPECT_TRUE(test::shownInEditor(p.chip));
+    exportWith(p.renderPcmButton());
+    EXPECT_EQ(p.status().getText(), "Could not create the export folder.");
+    EXPECT_EQ(p.chip().getFiles(), files);
+    EXPECT_TRUE(test::shownInEditor(p.chip()));
     EXPECT_TRUE(buttonsEnabled());
 }
 
@@ -248,12 +247,12 @@ TEST_F(ExportPage, RetainedStateDisablesExportsUntilTheTickAfterRecovery)
     EXPECT_FALSE(buttonsEnabled());
 
     // Even called directly, the exports refuse and say why.
-    auto p = page();
-    Access::exportAudio(*editor, ostrel::WaveEncoding::Float32);
-    EXPECT_EQ(p.status.getText(), "Recover the retained project state before exporting audio.");
-    Access::exportMidi(*editor);
-    EXPECT_EQ(p.status.getText(), "Recover the retained project state before exporting MIDI.");
-    EXPECT_FALSE(Access::exportBusy(*editor));
+    auto& p = page();
+    editor->exportPage().exportAudio(ostrel::WaveEncoding::Float32);
+    EXPECT_EQ(p.status().getText(), "Recover the retained project state before exporting audio.");
+    editor->exportPage().exportMidi();
+    EXPECT_EQ(p.status().getText(), "Recover the retained project state before exporting MIDI.");
+    EXPECT_FALSE(editor->exportPage().busy());
     EXPECT_FALSE(buttonsEnabled());
     test::dispatchPendingMessages();
     EXPECT_TRUE(entries(home.exportFolder()).empty());
@@ -271,8 +270,8 @@ TEST_F(ExportPage, RetainedStateDisablesExportsUntilTheTickAfterRecovery)
 TEST_F(ExportPage, ClosingTheEditorWhileStemsRenderIsQuiet)
 {
     processor->parameterTree().getParameter("synth.length")->setValueNotifyingHost(1.0f); // 12 s
-    Access::exportAudio(*editor, ostrel::WaveEncoding::Float32);
-    ASSERT_TRUE(Access::exportBusy(*editor));
+    editor->exportPage().exportAudio(ostrel::WaveEncoding::Float32);
+    ASSERT_TRUE(editor->exportPage().busy());
     editor.reset();
 
     ASSERT_TRUE(test::dispatchMessagesUntil([this] { return processor->exportJobs().runningJobs() == 0; }));
@@ -284,9 +283,9 @@ TEST_F(ExportPage, ClosingTheEditorWhileStemsRenderIsQuiet)
 TEST_F(ExportPage, ShowFilesOpensTheExportFolder)
 {
     test::FakeOpener opener(home.root);
-    auto p = page();
-    exportWith(p.exportMidi);
-    p.showFiles.triggerClick();
+    auto& p = page();
+    exportWith(p.exportMidiButton());
+    p.showFilesButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ(opener.nextArguments(), home.exportFolder().string() + '\0');
 }

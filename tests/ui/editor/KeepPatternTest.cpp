@@ -3,7 +3,7 @@
 #include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "ui/editor/EditorSettings.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,11 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
+bool undo(GravloxEditor& editor)
+{
+    juce::String error;
+    return editor.editSession().undo(error);
+}
 namespace test = gravlox::test;
 using ostrel::ParameterId;
 
@@ -29,8 +33,8 @@ class KeepPattern : public testing::Test
     // A pattern and sequencer settings of the user's own.
     void programPattern()
     {
-        Access::clickStep(*editor, 2, false);
-        Access::clickStep(*editor, 6, true);
+        editor->sequencePage().clickStep(2, false);
+        editor->sequencePage().clickStep(6, true);
         processor.parameterTree().getParameter("sequencer.swing")->setValueNotifyingHost(0.4f);
         processor.parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(11.0f / 63.0f);
         processor.parameterTree().getParameter("sequencer.enabled")->setValueNotifyingHost(1.0f);
@@ -57,7 +61,7 @@ TEST_F(KeepPattern, OffTheNextPresetBringsItsOwnPatternOnItKeepsTheUsers)
     const auto mine = processor.snapshotForExport().pattern;
     const auto settings = sequencerSettings();
 
-    Access::nextPreset(*editor).triggerClick();
+    editor->header().nextPresetButton().triggerClick();
     test::dispatchPendingMessages();
     const auto first = ostrel::makeFactoryPreset(0).patch;
     EXPECT_EQ(processor.snapshotForExport().pattern, first.pattern);
@@ -65,13 +69,13 @@ TEST_F(KeepPattern, OffTheNextPresetBringsItsOwnPatternOnItKeepsTheUsers)
     toggle.triggerClick();
     test::dispatchPendingMessages();
     ASSERT_TRUE(editor->header().keepsPattern());
-    ASSERT_TRUE(Access::undo(*editor));
+    ASSERT_TRUE(undo(*editor));
     ASSERT_EQ(processor.snapshotForExport().pattern, mine);
 
     for (int press = 0; press < 3; ++press)
     {
         SCOPED_TRACE(press);
-        Access::nextPreset(*editor).triggerClick();
+        editor->header().nextPresetButton().triggerClick();
         test::dispatchPendingMessages();
         const auto loaded = processor.snapshotForExport();
         const auto preset = ostrel::makeFactoryPreset(static_cast<std::size_t>(press)).patch;
@@ -83,7 +87,7 @@ TEST_F(KeepPattern, OffTheNextPresetBringsItsOwnPatternOnItKeepsTheUsers)
     }
 
     // Init keeps it too.
-    Access::presetSelector(*editor).setSelectedId(1, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(1, juce::sendNotificationSync);
     EXPECT_EQ(processor.snapshotForExport().pattern.steps, mine.steps);
 }
 

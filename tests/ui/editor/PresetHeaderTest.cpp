@@ -4,7 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/AlertWindows.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 namespace theme = gravlox::theme;
 
@@ -96,8 +95,8 @@ class PresetHeader : public testing::Test
         press(theAlert("Project sound unavailable", {"Keep state protected"}), "Keep state protected");
     }
 
-    juce::ComboBox& selector() { return Access::presetSelector(*editor); }
-    juce::Label& status() { return Access::soundStatus(*editor); }
+    juce::ComboBox& selector() { return editor->header().presetSelector(); }
+    juce::Label& status() { return editor->header().soundStatus(); }
     // The SEQUENCE page's pads and the curve editor (showing the amplitude curve) show the patch
     // that plays.
     void expectPagesShowThePlayingPatch()
@@ -105,17 +104,17 @@ class PresetHeader : public testing::Test
         const auto patch = processor.snapshotForExport();
         int differing = 0;
         for (int i = 0; i < static_cast<int>(patch.pattern.steps.size()); ++i)
-            if (Access::stepPad(*editor, i).active !=
+            if (editor->sequencePage().stepPad(i).active !=
                 (patch.pattern.steps[static_cast<size_t>(i)].active != 0))
                 ++differing;
         EXPECT_EQ(differing, 0) << "step pads that do not show the pattern";
-        EXPECT_EQ(Access::curveView(*editor).curve, patch.amplitudeCurve);
+        EXPECT_EQ(editor->sculptPage().curves().view().curve, patch.amplitudeCurve);
     }
 
     bool exportButtonsEnabled()
     {
-        const auto page = Access::exportPage(*editor);
-        return page.renderFloat.isEnabled() && page.renderPcm.isEnabled() && page.exportMidi.isEnabled();
+        auto& page = editor->exportPage();
+        return page.renderFloatButton().isEnabled() && page.renderPcmButton().isEnabled() && page.exportMidiButton().isEnabled();
     }
 
     GravloxProcessor processor;
@@ -129,8 +128,8 @@ TEST_F(PresetHeader, SelectorListsInitThenEveryCollectionAsASubmenuThenTheUsersP
     EXPECT_EQ(box.getTitle(), "Factory preset");
     EXPECT_EQ(box.getDescription(), "Browse factory patches by collection, then edit the sound and pattern");
     EXPECT_EQ(box.getTextWhenNothingSelected(), "Choose a replacement sound");
-    EXPECT_EQ(Access::previousPreset(*editor).getTitle(), "Previous preset");
-    EXPECT_EQ(Access::nextPreset(*editor).getTitle(), "Next preset");
+    EXPECT_EQ(editor->header().previousPresetButton().getTitle(), "Previous preset");
+    EXPECT_EQ(editor->header().nextPresetButton().getTitle(), "Next preset");
 
     ASSERT_EQ(box.getNumItems(), kPresets + 2);
     EXPECT_EQ(box.getItemText(0), "Search presets...");
@@ -170,32 +169,32 @@ TEST_F(PresetHeader, SelectorListsInitThenEveryCollectionAsASubmenuThenTheUsersP
 TEST_F(PresetHeader, ChoosingAPresetAppliesItAndChoosingTheShownOneDoesNothing)
 {
     EXPECT_EQ(selector().getSelectedId(), 1); // the default patch is Init
-    const auto previews = Access::previewRequests(*editor);
+    const auto previews = editor->makePage().previewRequests();
 
     selector().setSelectedId(5, juce::sendNotificationSync);
     EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(3));
-    EXPECT_EQ(Access::shownPreset(*editor), 4);
+    EXPECT_EQ(editor->header().shownPreset(), 4);
     EXPECT_EQ(selector().getSelectedId(), 5);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews + 1);
 
     // The handler again for the preset that is shown: no resubmission, no preview.
     const auto revision = processor.soundStatus().revision;
     editor->header().requestPresetSelection(3);
     EXPECT_EQ(processor.soundStatus().revision, revision);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews + 1);
 
     // Init is a choice like any other.
     selector().setSelectedId(1, juce::sendNotificationSync);
     EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
     EXPECT_EQ(processor.snapshotForExport().soundEngineId, "gravlox-engine-baseline-v1");
     EXPECT_EQ(processor.snapshotForExport().pitchCurve, ostrel::PatchState::makeDefault().pitchCurve);
-    EXPECT_EQ(Access::shownPreset(*editor), 0);
+    EXPECT_EQ(editor->header().shownPreset(), 0);
 }
 
 // A chosen preset brings its own pattern and curves, and the pages show them at once.
 TEST_F(PresetHeader, ChosenPresetShowsItsPatternAndCurves)
 {
-    Access::curveChoice(*editor).setSelectedId(2, juce::sendNotificationSync); // amplitude
+    editor->sculptPage().curves().curveSelector().setSelectedId(2, juce::sendNotificationSync); // amplitude
     const int index = kPresets - 1; // its pattern and amplitude curve are not Init's
     const auto preset = ostrel::makeFactoryPreset(static_cast<std::size_t>(index)).patch;
     const auto init = ostrel::PatchState::makeDefault();
@@ -243,14 +242,14 @@ TEST_F(PresetHeader, PreviousNextAndArrowKeysWrapAtBothEnds)
     {
         SCOPED_TRACE(c.name);
         selector().setSelectedId(c.fromId, juce::sendNotificationSync);
-        ASSERT_EQ(Access::shownPreset(*editor), c.fromId - 1);
+        ASSERT_EQ(editor->header().shownPreset(), c.fromId - 1);
         switch (c.input)
         {
         case Input::previousButton:
-            Access::previousPreset(*editor).onClick();
+            editor->header().previousPresetButton().onClick();
             break;
         case Input::nextButton:
-            Access::nextPreset(*editor).onClick();
+            editor->header().nextPresetButton().onClick();
             break;
         case Input::upKey:
             selector().keyPressed(juce::KeyPress(juce::KeyPress::upKey));
@@ -301,8 +300,8 @@ TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsOtherSoundsByTheirOw
     // chosen.
     auto own = std::make_unique<ostrel::PatchState>(ostrel::PatchState::makeDefault());
     own->name = "Mine";
-    for (const auto& [button, id] : {std::pair{&Access::nextPreset(*editor), 2},
-                                     std::pair{&Access::previousPreset(*editor), kLastId}})
+    for (const auto& [button, id] : {std::pair{&editor->header().nextPresetButton(), 2},
+                                     std::pair{&editor->header().previousPresetButton(), kLastId}})
     {
         restore(*own);
         editor->timerCallback();
@@ -321,23 +320,23 @@ TEST_F(PresetHeader, SelectorFollowsTheRestoredPatchAndShowsOtherSoundsByTheirOw
 // for no new preview.
 TEST_F(PresetHeader, PagesAndPreviewFollowAPatchTheHostRestores)
 {
-    Access::curveChoice(*editor).setSelectedId(2, juce::sendNotificationSync); // amplitude
+    editor->sculptPage().curves().curveSelector().setSelectedId(2, juce::sendNotificationSync); // amplitude
     editor->timerCallback();
     const auto preset = std::make_unique<ostrel::PatchState>(
         ostrel::makeFactoryPreset(static_cast<std::size_t>(kPresets - 1)).patch);
     ASSERT_NE(preset->pattern, ostrel::PatchState::makeDefault().pattern);
 
-    const auto requests = Access::previewRequests(*editor);
+    const auto requests = editor->makePage().previewRequests();
     restore(*preset);
     editor->timerCallback();
     expectPagesShowThePlayingPatch();
-    EXPECT_GT(Access::previewRequests(*editor), requests);
+    EXPECT_GT(editor->makePage().previewRequests(), requests);
 
-    const auto afterRestore = Access::previewRequests(*editor);
-    Access::clickStep(*editor, 5, false);
+    const auto afterRestore = editor->makePage().previewRequests();
+    editor->sequencePage().clickStep(5, false);
     editor->timerCallback();
     expectPagesShowThePlayingPatch();
-    EXPECT_EQ(Access::previewRequests(*editor), afterRestore);
+    EXPECT_EQ(editor->makePage().previewRequests(), afterRestore);
 }
 
 TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
@@ -361,8 +360,8 @@ TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
     EXPECT_EQ(status().getText(), "Saved sound unavailable");
     EXPECT_EQ(status().getTooltip(), juce::String(processor.soundStatus().message));
     EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::hot);
-    EXPECT_FALSE(Access::preview(*editor).isEnabled());
-    EXPECT_EQ(Access::preview(*editor).getDescription(),
+    EXPECT_FALSE(editor->makePage().preview().isEnabled());
+    EXPECT_EQ(editor->makePage().preview().getDescription(),
               "Saved sound unavailable. Original state kept and output is silent. Save a project copy, then "
               "install a compatible version or choose a factory replacement sound.");
 }
@@ -373,7 +372,7 @@ TEST_F(PresetHeader, RecoveryAlertOncePerRetainedEpisode)
     editor->timerCallback();
     EXPECT_EQ(selector().getSelectedId(), 0);
     EXPECT_EQ(selector().getText(), "");
-    EXPECT_EQ(Access::shownPreset(*editor), -1);
+    EXPECT_EQ(editor->header().shownPreset(), -1);
 
     for (int tick = 0; tick < 5; ++tick)
         editor->timerCallback();
@@ -401,9 +400,9 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
 {
     retainDamagedState();
     dismissRecoveryAlert();
-    const auto previews = Access::previewRequests(*editor);
+    const auto previews = editor->makePage().previewRequests();
 
-    Access::nextPreset(*editor).onClick();
+    editor->header().nextPresetButton().onClick();
     EXPECT_EQ(selector().getSelectedId(), 0) << "the selector snaps back until confirmed";
     auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
     press(confirm, "Keep retained state");
@@ -412,7 +411,7 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
     EXPECT_EQ(savedBytes(), kDamaged);
     EXPECT_EQ(selector().getSelectedId(), 0);
     EXPECT_EQ(status().getText(), "Saved sound unavailable");
-    EXPECT_EQ(Access::previewRequests(*editor), previews);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews);
     EXPECT_FALSE(exportButtonsEnabled());
 
     // Choosing from the list asks the same question; this time the answer is yes.
@@ -423,11 +422,11 @@ TEST_F(PresetHeader, ConfirmationKeepLeavesTheRetainedStateAndReplaceRecovers)
     EXPECT_FALSE(processor.soundStatus().stateRetained);
     EXPECT_EQ(juce::String(processor.snapshotForExport().name), presetName(2));
     EXPECT_EQ(selector().getSelectedId(), 4);
-    EXPECT_EQ(Access::previewRequests(*editor), previews + 1);
+    EXPECT_EQ(editor->makePage().previewRequests(), previews + 1);
     editor->timerCallback();
     EXPECT_EQ(status().getText(), "Sound v1 / PROTECTED");
     EXPECT_EQ(selector().getSelectedId(), 4);
-    EXPECT_TRUE(Access::preview(*editor).isEnabled());
+    EXPECT_TRUE(editor->makePage().preview().isEnabled());
     EXPECT_TRUE(exportButtonsEnabled());
     EXPECT_NE(savedBytes(), kDamaged);
 }
@@ -450,7 +449,7 @@ TEST_F(PresetHeader, ConfirmationMadeStaleByAnotherFailedRestoreIsRefused)
 {
     retainDamagedState();
     dismissRecoveryAlert();
-    Access::previousPreset(*editor).onClick();
+    editor->header().previousPresetButton().onClick();
     auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
 
     retainDamagedState(); // the host reloads while the question is open
@@ -463,7 +462,7 @@ TEST_F(PresetHeader, ConfirmationMadeStaleByAnotherFailedRestoreIsRefused)
     editor->timerCallback();
     EXPECT_EQ(status().getText(), "Project state changed while confirmation was open; review it again");
 
-    Access::expirePresetRefusal(*editor);
+    editor->header().expireRefusal();
     editor->timerCallback();
     EXPECT_EQ(status().getText(), "Saved sound unavailable");
 }
@@ -502,7 +501,7 @@ TEST_F(PresetHeader, RefusedSelectionsKeepTheSelectorOnWhatPlays)
         EXPECT_EQ(processor.soundStatus().revision, revision);
         EXPECT_EQ(selector().getSelectedId(), c.retained ? 0 : 1);
         EXPECT_EQ(status().getText(), c.error);
-        Access::expirePresetRefusal(*editor);
+        editor->header().expireRefusal();
     }
 }
 
@@ -510,7 +509,7 @@ TEST_F(PresetHeader, ConfirmationAnsweredAfterTheEditorClosedDoesNothing)
 {
     retainDamagedState();
     dismissRecoveryAlert();
-    Access::nextPreset(*editor).onClick();
+    editor->header().nextPresetButton().onClick();
     auto* confirm = theAlert("Replace retained project state?", {"Replace state", "Keep retained state"});
     editor.reset();
     press(confirm, "Replace state");
@@ -550,7 +549,7 @@ TEST_F(PresetHeader, SearchFiltersByNameAndCollectionAndLoadsTheChosenPreset)
     ASSERT_EQ(search->shownIds(), std::vector<int>{4});
     EXPECT_TRUE(search->chooseHighlighted());
     EXPECT_EQ(processor.snapshotForExport().name, "Clean 03");
-    EXPECT_EQ(Access::shownPreset(*editor), 3);
+    EXPECT_EQ(editor->header().shownPreset(), 3);
     test::dispatchPendingMessages();
     EXPECT_EQ(editor->header().openedSearch(), nullptr) << "closed once chosen";
 }

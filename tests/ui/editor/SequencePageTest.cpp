@@ -4,7 +4,7 @@
 #include "plugin/support/ProcessorTestAccess.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include "model/PatternText.h"
@@ -20,7 +20,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
 class SequencePage : public testing::Test
@@ -373,12 +372,12 @@ TEST_F(SequencePage, PadsBeyondTheLengthAreDimmed)
 {
     setLength(16);
     for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(Access::stepPad(*editor, i).inPattern, i < 16) << "pad " << i + 1;
+        EXPECT_EQ(editor->sequencePage().stepPad(i).inPattern, i < 16) << "pad " << i + 1;
 
     // Same inactive look at full and at 30 % opacity over the black test ground.
-    auto inside = test::paintToImage(Access::stepPad(*editor, 3));
-    auto outside = test::paintToImage(Access::stepPad(*editor, 19));
-    const auto centre = Access::stepPad(*editor, 3).getLocalBounds().getCentre();
+    auto inside = test::paintToImage(editor->sequencePage().stepPad(3));
+    auto outside = test::paintToImage(editor->sequencePage().stepPad(19));
+    const auto centre = editor->sequencePage().stepPad(3).getLocalBounds().getCentre();
     EXPECT_PRED3(test::coloursMatch, test::colourAt(inside, centre.x, centre.y), gravlox::theme::panelRaised,
                  2);
     EXPECT_PRED3(test::coloursMatch, test::colourAt(outside, centre.x, centre.y),
@@ -397,54 +396,54 @@ TEST_F(SequencePage, ThePadOfTheStepTheAudioThreadPlayedIsOutlined)
     {
         GravloxProcessorTestAccess::setPlayingStep(processor, c.published);
         editor->timerCallback();
-        EXPECT_EQ(Access::playingStep(*editor), c.shown) << "published " << c.published;
+        EXPECT_EQ(editor->sequencePage().playingStep(), c.shown) << "published " << c.published;
         for (int i = 0; i < 64; ++i)
-            ASSERT_EQ(Access::stepPad(*editor, i).playing, i == c.shown) << "pad " << i + 1;
+            ASSERT_EQ(editor->sequencePage().stepPad(i).playing, i == c.shown) << "pad " << i + 1;
     }
 }
 
 TEST_F(SequencePage, ClickTogglesTheStepAndShiftClickOnlyItsAccent)
 {
     ASSERT_FALSE(step(5).active == 1);
-    Access::clickStep(*editor, 5, true);
+    editor->sequencePage().clickStep(5, true);
     EXPECT_EQ(step(5).active, 0);
     EXPECT_TRUE(step(5).accent);
-    EXPECT_EQ(Access::selectedStep(*editor), 5);
-    auto& pad = Access::stepPad(*editor, 5);
+    EXPECT_EQ(editor->sequencePage().selectedStep(), 5);
+    auto& pad = editor->sequencePage().stepPad(5);
     EXPECT_TRUE(pad.accent && pad.selected && !pad.active);
-    EXPECT_TRUE(Access::accentToggle(*editor).getToggleState());
+    EXPECT_TRUE(editor->sequencePage().accentButton().getToggleState());
 
     // The accent triangle of an inactive pad is in its beat colour (second beat of the bar).
     const auto image = test::paintToImage(pad);
     EXPECT_PRED3(test::coloursMatch, test::colourAt(image, pad.getWidth() - 4, 5), juce::Colour(0xffff9a3cu),
                  2);
 
-    Access::clickStep(*editor, 5, false);
+    editor->sequencePage().clickStep(5, false);
     EXPECT_EQ(step(5).active, 1);
     EXPECT_TRUE(step(5).accent);
     EXPECT_TRUE(pad.active);
     EXPECT_TRUE(
-        Access::stepHint(*editor).getText().startsWith(juce::String::fromUTF8("STEP 6  \xc2\xb7  plays")));
-    EXPECT_FALSE(Access::stepPad(*editor, 0).selected);
+        editor->sequencePage().hint().getText().startsWith(juce::String::fromUTF8("STEP 6  \xc2\xb7  plays")));
+    EXPECT_FALSE(editor->sequencePage().stepPad(0).selected);
 }
 
 TEST_F(SequencePage, KnobEditIsCommittedToItsStepBeforeAnotherIsSelected)
 {
-    Access::clickStep(*editor, 2, false);
-    Access::stepKnob(*editor, 0)
+    editor->sequencePage().clickStep(2, false);
+    editor->sequencePage().stepKnob(0)
         .slider.setValue(12.0, juce::sendNotificationSync); // Pitch, as a drag sets it
-    EXPECT_TRUE(Access::stepEditPending(*editor));
-    EXPECT_EQ(Access::stepKnob(*editor, 0).readout.getText(), "+12 st");
+    EXPECT_TRUE(editor->sequencePage().editPending());
+    EXPECT_EQ(editor->sequencePage().stepKnob(0).readout.getText(), "+12 st");
 
-    Access::clickStep(*editor, 9, false); // before the next tick
+    editor->sequencePage().clickStep(9, false); // before the next tick
     EXPECT_EQ(step(2).pitch, 12);
     EXPECT_EQ(step(9).pitch, 0);
     EXPECT_EQ(step(9).active, 1);
-    EXPECT_FALSE(Access::stepEditPending(*editor));
-    EXPECT_EQ(Access::stepKnob(*editor, 0).slider.getValue(), 0.0); // the editor shows step 10 now
+    EXPECT_FALSE(editor->sequencePage().editPending());
+    EXPECT_EQ(editor->sequencePage().stepKnob(0).slider.getValue(), 0.0); // the editor shows step 10 now
 
     // Otherwise the timer commits it on its next tick.
-    Access::stepKnob(*editor, 7).slider.setValue(3.0, juce::sendNotificationSync);
+    editor->sequencePage().stepKnob(7).slider.setValue(3.0, juce::sendNotificationSync);
     EXPECT_EQ(step(9).repeats, 1);
     editor->timerCallback();
     EXPECT_EQ(step(9).repeats, 3);
@@ -452,14 +451,14 @@ TEST_F(SequencePage, KnobEditIsCommittedToItsStepBeforeAnotherIsSelected)
 
 TEST_F(SequencePage, TogglesCommitAtOnceAndRefreshingTheEditorCommitsNothing)
 {
-    Access::clickStep(*editor, 0, false);
-    Access::slideToggle(*editor).triggerClick();
+    editor->sequencePage().clickStep(0, false);
+    editor->sequencePage().slideButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_TRUE(step(0).slide);
-    EXPECT_TRUE(Access::stepPad(*editor, 0).slide);
+    EXPECT_TRUE(editor->sequencePage().stepPad(0).slide);
 
-    Access::clickStep(*editor, 1, false); // loads step 2 into the knobs
-    EXPECT_FALSE(Access::stepEditPending(*editor));
+    editor->sequencePage().clickStep(1, false); // loads step 2 into the knobs
+    EXPECT_FALSE(editor->sequencePage().editPending());
 }
 
 TEST_F(SequencePage, Readouts)
@@ -477,7 +476,7 @@ TEST_F(SequencePage, Readouts)
     };
     for (const auto& c : cases)
     {
-        auto& knob = Access::stepKnob(*editor, c.knob);
+        auto& knob = editor->sequencePage().stepKnob(c.knob);
         EXPECT_EQ(knob.formatter(c.value), c.text) << knob.caption.getText() << " " << c.value;
     }
 }
@@ -489,10 +488,10 @@ TEST_F(SequencePage, RefusedSubmissionShowsTheReasonAndThePadsKeepTheProcessorsP
     ASSERT_TRUE(processor.soundStatus().stateRetained);
     const auto before = processor.snapshotForExport().pattern;
 
-    Access::clickStep(*editor, 4, false);
+    editor->sequencePage().clickStep(4, false);
     EXPECT_EQ(processor.snapshotForExport().pattern, before);
-    EXPECT_EQ(Access::stepPad(*editor, 4).active, before.steps[4].active == 1);
-    const auto hint = Access::stepHint(*editor).getText();
+    EXPECT_EQ(editor->sequencePage().stepPad(4).active, before.steps[4].active == 1);
+    const auto hint = editor->sequencePage().hint().getText();
     EXPECT_FALSE(hint.startsWith("STEP")) << hint;
     EXPECT_TRUE(hint.isNotEmpty());
 }
@@ -512,11 +511,11 @@ TEST_F(SequencePage, StepEditsWhileANoteSoundsLeaveItSounding)
     auto edited = test::renderBlocks(processor, 10, 0, nullptr, 0);
     auto plain = test::renderBlocks(untouched, 10, 0, nullptr, 0);
 
-    Access::stepPad(*editor, 2).triggerClick();
+    editor->sequencePage().stepPad(2).triggerClick();
     test::dispatchPendingMessages();
     ASSERT_EQ(step(2).active, 1);
     const auto afterClick = test::renderBlocks(processor, 5, 10);
-    Access::stepKnob(*editor, 5).slider.setValue(0.4, juce::sendNotificationSync); // decay lock
+    editor->sequencePage().stepKnob(5).slider.setValue(0.4, juce::sendNotificationSync); // decay lock
     editor->timerCallback();
     ASSERT_FLOAT_EQ(step(2).decayLock, 0.4f);
     const auto afterKnob = test::renderBlocks(processor, 15, 15);
@@ -543,43 +542,43 @@ TEST_F(SequencePage, PlayPatternStartsWithTheSwitchOnAndStopsOnlyTheTransport)
     enabled.addListener(&gestures);
     ASSERT_LT(enabled.getValue(), 0.5f);
 
-    Access::playPattern(*editor).triggerClick();
+    editor->sequencePage().playButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_GT(enabled.getValue(), 0.5f);
     EXPECT_TRUE(processor.localTransportIsRunning());
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
     editor->timerCallback();
-    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "STOP PATTERN");
+    EXPECT_EQ(editor->sequencePage().playButton().getButtonText(), "STOP PATTERN");
 
-    Access::playPattern(*editor).triggerClick();
+    editor->sequencePage().playButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_FALSE(processor.localTransportIsRunning());
     EXPECT_GT(enabled.getValue(), 0.5f);
     EXPECT_EQ(gestures.begins, 1);
     editor->timerCallback();
-    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "PLAY PATTERN");
+    EXPECT_EQ(editor->sequencePage().playButton().getButtonText(), "PLAY PATTERN");
     enabled.removeListener(&gestures);
 }
 
 TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
 {
     // A plug-in host: no transport controls; the sequencer controls start at the margin.
-    EXPECT_FALSE(test::shownInEditor(Access::playPattern(*editor)));
-    EXPECT_FALSE(test::shownInEditor(Access::tempoSlider(*editor)));
-    EXPECT_FALSE(test::shownInEditor(Access::tempoCaption(*editor)));
-    EXPECT_EQ(test::inEditor(Access::sequencerControls(*editor)[0]), juce::Rectangle<int>(22, 130, 130, 56));
-    EXPECT_EQ(test::inEditor(Access::sequencerControls(*editor)[3]),
+    EXPECT_FALSE(test::shownInEditor(editor->sequencePage().playButton()));
+    EXPECT_FALSE(test::shownInEditor(editor->sequencePage().tempo()));
+    EXPECT_FALSE(test::shownInEditor(editor->sequencePage().tempoLabel()));
+    EXPECT_EQ(test::inEditor(editor->sequencePage().sequencerControls()[0]), juce::Rectangle<int>(22, 130, 130, 56));
+    EXPECT_EQ(test::inEditor(editor->sequencePage().sequencerControls()[3]),
               juce::Rectangle<int>(22 + 130 + 12 + 110 + 18 + 120 + 8, 130, 110, 56));
 
     // 1040 x 740: columns of (996 - 28) / 16 = 60, rows of (220 - 28) / 4 = 48, a 4-pixel gap per beat.
-    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 0)), juce::Rectangle<int>(30, 212, 60, 48));
-    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 4)).getX(), 30 + 4 * 60 + 4);
-    EXPECT_EQ(test::inEditor(Access::stepPad(*editor, 63)),
+    EXPECT_EQ(test::inEditor(editor->sequencePage().stepPad(0)), juce::Rectangle<int>(30, 212, 60, 48));
+    EXPECT_EQ(test::inEditor(editor->sequencePage().stepPad(4)).getX(), 30 + 4 * 60 + 4);
+    EXPECT_EQ(test::inEditor(editor->sequencePage().stepPad(63)),
               juce::Rectangle<int>(30 + 15 * 60 + 12, 212 + 3 * 48, 60, 48));
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(
-            editor->getLocalBounds().withBottom(598).contains(test::inEditor(Access::stepKnob(*editor, i))))
+            editor->getLocalBounds().withBottom(598).contains(test::inEditor(editor->sequencePage().stepKnob(i))))
             << i;
 
     // The standalone application: the wrapper type is set before the processor is made.
@@ -588,15 +587,15 @@ TEST_F(SequencePage, TransportOnlyInTheStandaloneAndTheGridLayout)
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     GravloxEditor app(standalone);
     app.selectPage(2);
-    EXPECT_TRUE(test::shownInEditor(Access::playPattern(app)));
-    EXPECT_TRUE(test::shownInEditor(Access::tempoCaption(app)));
-    EXPECT_EQ(test::inEditor(Access::playPattern(app)), juce::Rectangle<int>(22, 150, 150, 34));
-    EXPECT_EQ(test::inEditor(Access::tempoSlider(app)), juce::Rectangle<int>(184, 150, 130, 34));
-    EXPECT_EQ(test::inEditor(Access::sequencerControls(app)[0]).getX(), 184 + 130 + 18);
+    EXPECT_TRUE(test::shownInEditor(app.sequencePage().playButton()));
+    EXPECT_TRUE(test::shownInEditor(app.sequencePage().tempoLabel()));
+    EXPECT_EQ(test::inEditor(app.sequencePage().playButton()), juce::Rectangle<int>(22, 150, 150, 34));
+    EXPECT_EQ(test::inEditor(app.sequencePage().tempo()), juce::Rectangle<int>(184, 150, 130, 34));
+    EXPECT_EQ(test::inEditor(app.sequencePage().sequencerControls()[0]).getX(), 184 + 130 + 18);
 
     app.selectPage(0);
-    EXPECT_FALSE(test::shownInEditor(Access::playPattern(app)));
-    EXPECT_FALSE(test::shownInEditor(Access::stepPad(app, 0)));
+    EXPECT_FALSE(test::shownInEditor(app.sequencePage().playButton()));
+    EXPECT_FALSE(test::shownInEditor(app.sequencePage().stepPad(0)));
 }
 
 // The first run of rows painted in the panel fill in column `x`, searching down from `fromY`:
@@ -632,8 +631,8 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
         test::KeepImageOnFailure keep(image, "page-" + std::to_string(width));
 
         // The top row: transport and sequencer controls side by side within the margins.
-        std::vector<juce::Component*> row{&Access::playPattern(editor), &Access::tempoSlider(editor)};
-        for (auto& control : Access::sequencerControls(editor))
+        std::vector<juce::Component*> row{&editor.sequencePage().playButton(), &editor.sequencePage().tempo()};
+        for (auto& control : editor.sequencePage().sequencerControls())
             row.push_back(control.get());
         for (size_t i = 0; i < row.size(); ++i)
         {
@@ -647,14 +646,14 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
         // Its knobs have dials one can read and grab, and readouts that fit.
         for (size_t i : {2u, 3u})
         {
-            auto& knob = dynamic_cast<gravlox::ValueKnob&>(*Access::sequencerControls(editor)[i]);
+            auto& knob = dynamic_cast<gravlox::ValueKnob&>(*editor.sequencePage().sequencerControls()[i]);
             const auto dial = knob.getLocalArea(&knob.slider, knob.slider.getLocalBounds())
                                   .getIntersection(knob.getLocalBounds());
             EXPECT_GE(std::min(dial.getWidth(), dial.getHeight()), 34) << knob.caption.getText();
             EXPECT_LE(knob.readout.getFont().getStringWidth(knob.readout.getText()), knob.readout.getWidth());
         }
         // The tempo bar is a themed value box over its whole width, its text inside it.
-        const auto tempo = test::inEditor(Access::tempoSlider(editor));
+        const auto tempo = test::inEditor(editor.sequencePage().tempo());
         EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getRight() - 6, tempo.getCentreY()),
                      gravlox::theme::sunk, 2);
         EXPECT_PRED3(test::coloursMatch, test::colourAt(image, tempo.getCentreX(), tempo.getBottom() - 1),
@@ -663,28 +662,28 @@ TEST(SequencePageLayout, ControlsStayUsableAndPanelsFitWhatTheyHoldAtEverySize)
         // The painted panels hold the grid and the step editor without empty bands.
         const auto grid = panelRowsAt(image, 26, test::inEditor(row[2]).getBottom());
         const auto stepEditor = panelRowsAt(image, 26, grid.getEnd());
-        const auto firstPad = test::inEditor(Access::stepPad(editor, 0));
-        const auto lastPad = test::inEditor(Access::stepPad(editor, 63));
+        const auto firstPad = test::inEditor(editor.sequencePage().stepPad(0));
+        const auto lastPad = test::inEditor(editor.sequencePage().stepPad(63));
         EXPECT_LE(firstPad.getY() - grid.getStart(), 16);
         EXPECT_LE(grid.getEnd() - lastPad.getBottom(), 16);
         EXPECT_GE(firstPad.getHeight(), 36);
         EXPECT_GE(firstPad.getHeight(), smallerPadHeight);
 
-        const auto hint = test::inEditor(Access::stepHint(editor));
+        const auto hint = test::inEditor(editor.sequencePage().hint());
         EXPECT_GE(hint.getY(), stepEditor.getStart());
         for (int i = 0; i < 8; ++i)
         {
-            const auto knob = test::inEditor(Access::stepKnob(editor, i));
+            const auto knob = test::inEditor(editor.sequencePage().stepKnob(i));
             EXPECT_LE(knob.getY() - hint.getBottom(), 16) << i;
             EXPECT_LE(knob.getBottom(), stepEditor.getEnd()) << i;
             EXPECT_GE(knob.getBottom(), stepEditor.getEnd() - 12) << i;
         }
-        const auto& dial = Access::stepKnob(editor, 0).slider;
+        const auto& dial = editor.sequencePage().stepKnob(0).slider;
         const int dialSize = std::min(dial.getWidth(), dial.getHeight());
         EXPECT_GE(dialSize, 48);
         EXPECT_GE(dialSize, smallerDial);
         // Nothing but the usual margin between the step editor and the footer's pads.
-        EXPECT_LE(test::inEditor(Access::pad(editor, 0)).getY() - stepEditor.getEnd(), 24);
+        EXPECT_LE(test::inEditor(editor.auditionPads().pad(0)).getY() - stepEditor.getEnd(), 24);
 
         smallerPadHeight = firstPad.getHeight();
         smallerDial = dialSize;

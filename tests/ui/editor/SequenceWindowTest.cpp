@@ -2,7 +2,7 @@
 // driven with real input from xdotool while a host thread renders blocks.
 #include "plugin/GravloxProcessor.h"
 #include "ui/controls/Theme.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include "model/PatternText.h"
@@ -19,7 +19,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
 using test::xdotool;
@@ -103,7 +102,7 @@ class SequenceWindow : public testing::Test
         int best = 120;
         for (int i = 0; i < 64; ++i)
         {
-            auto& pad = Access::stepPad(*editor, i);
+            auto& pad = editor->sequencePage().stepPad(i);
             const auto bar =
                 editor->getLocalPoint(&pad, juce::Point<int>(pad.getWidth() / 2, pad.getHeight() - 4));
             const auto fill =
@@ -153,12 +152,12 @@ class SequenceWindow : public testing::Test
 TEST_F(SequenceWindow, ClickingPadsTogglesThemAndTheSavedStateHoldsThePattern)
 {
     const bool wasActive = step(2).active == 1;
-    clickCentreOf(Access::stepPad(*editor, 2));
+    clickCentreOf(editor->sequencePage().stepPad(2));
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return (step(2).active == 1) != wasActive; }));
-    EXPECT_EQ(Access::stepPad(*editor, 2).active, !wasActive);
-    EXPECT_TRUE(Access::stepPad(*editor, 2).selected);
+    EXPECT_EQ(editor->sequencePage().stepPad(2).active, !wasActive);
+    EXPECT_TRUE(editor->sequencePage().stepPad(2).selected);
 
-    clickCentreOf(Access::stepPad(*editor, 6), "shift");
+    clickCentreOf(editor->sequencePage().stepPad(6), "shift");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return step(6).accent; }));
     EXPECT_EQ(step(6).active, 0);
 
@@ -179,19 +178,19 @@ TEST_F(SequenceWindow, PlayheadStepsThroughThePatternInOrderAndGoesAwayWhenItSto
     auto& rate = *processor->parameterTree().getParameter("sequencer.rate");
     rate.setValueNotifyingHost(rate.convertTo0to1(1.0f)); // 1/8
     processor->parameterTree().getParameter("sequencer.length")->setValueNotifyingHost(3.0f / 63.0f);
-    Access::tempoSlider(*editor).setValue(120.0, juce::sendNotificationSync);
+    editor->sequencePage().tempo().setValue(120.0, juce::sendNotificationSync);
     settle(100);
 
-    clickCentreOf(Access::playPattern(*editor));
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) >= 0; }));
+    clickCentreOf(editor->sequencePage().playButton());
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->sequencePage().playingStep() >= 0; }));
 
     // Each step the editor shows, and the pad outlined in a paint of the window at that moment.
-    std::vector<int> shown{Access::playingStep(*editor)};
+    std::vector<int> shown{editor->sequencePage().playingStep()};
     std::vector<int> outlined{outlinedPad()};
     ASSERT_TRUE(test::dispatchMessagesUntil(
         [&]
         {
-            if (const int step = Access::playingStep(*editor); step != shown.back())
+            if (const int step = editor->sequencePage().playingStep(); step != shown.back())
             {
                 shown.push_back(step);
                 outlined.push_back(outlinedPad());
@@ -208,12 +207,12 @@ TEST_F(SequenceWindow, PlayheadStepsThroughThePatternInOrderAndGoesAwayWhenItSto
     }
 
     xdotool("click 1"); // the pointer is still on the button, now STOP PATTERN
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::playingStep(*editor) == -1; }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->sequencePage().playingStep() == -1; }));
     EXPECT_FALSE(processor->localTransportIsRunning());
     EXPECT_EQ(outlinedPad(), -1);
     for (int i = 0; i < 64; ++i)
-        EXPECT_FALSE(Access::stepPad(*editor, i).playing) << "pad " << i + 1;
-    EXPECT_EQ(Access::playPattern(*editor).getButtonText(), "PLAY PATTERN");
+        EXPECT_FALSE(editor->sequencePage().stepPad(i).playing) << "pad " << i + 1;
+    EXPECT_EQ(editor->sequencePage().playButton().getButtonText(), "PLAY PATTERN");
 }
 
 TEST_F(SequenceWindow, RightClickSelectsAndADragAcrossFivePadsTurnsExactlyThoseOn)

@@ -3,7 +3,7 @@
 #include "plugin/GravloxProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "ui/editor/AlertWindows.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 
 // Counts the gestures the host is told about, as a host's automation recording sees them.
@@ -61,7 +60,7 @@ class Undo : public testing::Test
             p.setValueNotifyingHost(v);
         p.endChangeGesture();
     }
-    juce::String shown() { return Access::presetSelector(*editor).getText(); }
+    juce::String shown() { return editor->header().presetSelector().getText(); }
 
     GravloxProcessor processor;
     std::unique_ptr<GravloxEditor> editor;
@@ -72,13 +71,13 @@ TEST_F(Undo, EachKindOfEditIsUndoneAndRedoneToTheExactPatch)
     const auto start = patch();
 
     // A step click, a knob gesture, a preset choice, a step edit on the preset.
-    Access::clickStep(*editor, 2, false);
+    editor->sequencePage().clickStep(2, false);
     const auto afterStep = patch();
     turn("tone.drive", {0.2f, 0.4f, 0.7f});
     const auto afterKnob = patch();
-    Access::presetSelector(*editor).setSelectedId(5, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(5, juce::sendNotificationSync);
     const auto afterPreset = patch();
-    Access::clickStep(*editor, 6, true);
+    editor->sequencePage().clickStep(6, true);
     const auto afterAccent = patch();
     ASSERT_EQ(session().steps().size(), 4u);
     ASSERT_NE(*afterPreset, *afterKnob);
@@ -92,7 +91,7 @@ TEST_F(Undo, EachKindOfEditIsUndoneAndRedoneToTheExactPatch)
         EXPECT_EQ(*patch(), *states[static_cast<size_t>(i)]);
     }
     EXPECT_FALSE(undo()); // nothing left
-    EXPECT_EQ(Access::shownPreset(*editor), 0);
+    EXPECT_EQ(editor->header().shownPreset(), 0);
     for (int i = 1; i <= 4; ++i)
     {
         SCOPED_TRACE("redo to state " + std::to_string(i));
@@ -100,8 +99,8 @@ TEST_F(Undo, EachKindOfEditIsUndoneAndRedoneToTheExactPatch)
         EXPECT_EQ(*patch(), *states[static_cast<size_t>(i)]);
     }
     EXPECT_FALSE(redo());
-    EXPECT_EQ(Access::shownPreset(*editor), 4); // the preset is shown again
-    EXPECT_TRUE(Access::stepPad(*editor, 6).accent) << "the pads show the redone pattern";
+    EXPECT_EQ(editor->header().shownPreset(), 4); // the preset is shown again
+    EXPECT_TRUE(editor->sequencePage().stepPad(6).accent) << "the pads show the redone pattern";
 }
 
 TEST_F(Undo, AKnobGestureIsOneStepAndItsUndoReachesTheHostAsAGesture)
@@ -144,7 +143,7 @@ TEST_F(Undo, EditsBetweenBeginAndEndGestureAreOneStepNamedByTheGesture)
     }
     s.endGesture();
     ASSERT_EQ(s.steps().size(), 1u);
-    EXPECT_EQ(Access::undoButton(*editor).getTooltip(), "Undo paint steps (Ctrl+Z)");
+    EXPECT_EQ(editor->header().undoHistoryButton().getTooltip(), "Undo paint steps (Ctrl+Z)");
     ASSERT_TRUE(undo());
     EXPECT_EQ(processor.snapshotForExport().pattern, start);
 
@@ -159,7 +158,7 @@ TEST_F(Undo, TheHistoryKeepsItsNewestStepsUpToItsLimit)
     const auto limit = static_cast<int>(session().steps().limit());
     const auto start = processor.snapshotForExport().pattern.steps;
     for (int i = 0; i < limit + 5; ++i)
-        Access::clickStep(*editor, i % 16, false);
+        editor->sequencePage().clickStep(i % 16, false);
     EXPECT_EQ(static_cast<int>(session().steps().size()), limit);
     int undone = 0;
     while (undo())
@@ -172,13 +171,13 @@ TEST_F(Undo, TheHistoryKeepsItsNewestStepsUpToItsLimit)
 
     // A new edit after undoing drops what could have been redone.
     ASSERT_TRUE(redo());
-    Access::clickStep(*editor, 20, false);
+    editor->sequencePage().clickStep(20, false);
     EXPECT_FALSE(session().canRedo());
 }
 
 TEST_F(Undo, AStateTheHostRestoresClearsTheHistoryAndTheEditedMark)
 {
-    Access::clickStep(*editor, 3, false);
+    editor->sequencePage().clickStep(3, false);
     turn("tone.drive", {0.5f});
     editor->timerCallback();
     ASSERT_TRUE(session().canUndo());
@@ -189,32 +188,32 @@ TEST_F(Undo, AStateTheHostRestoresClearsTheHistoryAndTheEditedMark)
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     editor->timerCallback();
     EXPECT_FALSE(session().canUndo());
-    EXPECT_FALSE(Access::undoButton(*editor).isEnabled());
+    EXPECT_FALSE(editor->header().undoHistoryButton().isEnabled());
     EXPECT_EQ(shown(), "Init 808"); // the restored sound is what was loaded
 }
 
 TEST_F(Undo, TheSelectorMarksAnEditedSoundUntilTheEditIsUndone)
 {
-    Access::presetSelector(*editor).setSelectedId(4, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(4, juce::sendNotificationSync);
     const auto name = processor.factoryPresetName(2);
     editor->timerCallback();
     EXPECT_EQ(shown(), name);
 
-    Access::clickStep(*editor, 9, false);
+    editor->sequencePage().clickStep(9, false);
     editor->timerCallback();
     EXPECT_EQ(shown(), name + " *");
-    EXPECT_EQ(Access::shownPreset(*editor), 3) << "the arrows still step from the preset";
-    EXPECT_EQ(Access::undoButton(*editor).getTooltip(), "Undo toggle step 10 (Ctrl+Z)");
+    EXPECT_EQ(editor->header().shownPreset(), 3) << "the arrows still step from the preset";
+    EXPECT_EQ(editor->header().undoHistoryButton().getTooltip(), "Undo toggle step 10 (Ctrl+Z)");
 
     ASSERT_TRUE(undo());
     editor->timerCallback();
     EXPECT_EQ(shown(), name);
-    EXPECT_EQ(Access::redoButton(*editor).getTooltip(), "Redo toggle step 10 (Ctrl+Shift+Z)");
+    EXPECT_EQ(editor->header().redoHistoryButton().getTooltip(), "Redo toggle step 10 (Ctrl+Shift+Z)");
 
     // Choosing the edited preset again loads it afresh, as one more step.
     ASSERT_TRUE(redo());
     const auto steps = session().steps().size();
-    Access::presetSelector(*editor).setSelectedId(4, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(4, juce::sendNotificationSync);
     editor->timerCallback();
     EXPECT_EQ(shown(), name);
     EXPECT_EQ(session().steps().size(), steps + 1);
@@ -223,7 +222,7 @@ TEST_F(Undo, TheSelectorMarksAnEditedSoundUntilTheEditIsUndone)
 TEST_F(Undo, CtrlZAndCtrlShiftZReachTheHistoryFromAnyFocusedPart)
 {
     const auto start = processor.snapshotForExport().pattern.steps[0].active;
-    Access::clickStep(*editor, 0, false);
+    editor->sequencePage().clickStep(0, false);
     const auto commandZ = juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0);
     const auto active = [this] { return processor.snapshotForExport().pattern.steps[0].active; };
     EXPECT_TRUE(editor->keyPressed(commandZ));
@@ -240,7 +239,7 @@ TEST_F(Undo, CtrlZAndCtrlShiftZReachTheHistoryFromAnyFocusedPart)
 
 TEST_F(Undo, ARetainedStateClearsTheHistory)
 {
-    Access::clickStep(*editor, 0, false);
+    editor->sequencePage().clickStep(0, false);
     const std::string damaged = "{\"schemaVersion\": 3";
     processor.setStateInformation(damaged.data(), static_cast<int>(damaged.size()));
     editor->timerCallback();
@@ -258,13 +257,13 @@ namespace
 
 TEST_F(Undo, CompareSwitchesToTheLoadedSoundAndBackWithoutLosingEither)
 {
-    Access::presetSelector(*editor).setSelectedId(6, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(6, juce::sendNotificationSync);
     const auto loaded = patch();
     editor->timerCallback();
     auto& ab = editor->header().compareToggle();
     EXPECT_FALSE(ab.isEnabled()) << "nothing to compare before an edit";
 
-    Access::clickStep(*editor, 5, false);
+    editor->sequencePage().clickStep(5, false);
     turn("tone.drive", {0.9f});
     const auto edited = patch();
     editor->timerCallback();

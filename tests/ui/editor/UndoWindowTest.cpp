@@ -5,7 +5,7 @@
 #include "presets/UserPresetStore.h"
 #include "ui/editor/AlertWindows.h"
 #include "ui/editor/EditorSettings.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
 namespace test = gravlox::test;
 using test::xdotool;
 
@@ -92,23 +91,23 @@ TEST_F(UndoWindow, ProgramStepsPressNextThenCtrlZBringsThePatternBackAndKeepPatt
 {
     // Step 3 on, step 7 accented, as a user would.
     const auto start = pattern();
-    click(Access::stepPad(*editor, 2));
-    click(Access::stepPad(*editor, 6), "shift");
+    click(editor->sequencePage().stepPad(2));
+    click(editor->sequencePage().stepPad(6), "shift");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return pattern().steps[6].accent; }));
     const auto mine = pattern();
     ASSERT_NE(mine, start);
 
-    click(Access::nextPreset(*editor));
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::shownPreset(*editor) == 1; }));
+    click(editor->header().nextPresetButton());
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->header().shownPreset() == 1; }));
     ASSERT_NE(pattern().steps, mine.steps) << "the preset brought its own pattern";
 
     xdotool("key ctrl+z");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return pattern().steps == mine.steps; }));
-    EXPECT_TRUE(Access::stepPad(*editor, 6).accent) << "the pads show it";
-    EXPECT_EQ(Access::shownPreset(*editor), 0);
+    EXPECT_TRUE(editor->sequencePage().stepPad(6).accent) << "the pads show it";
+    EXPECT_EQ(editor->header().shownPreset(), 0);
 
     xdotool("key ctrl+shift+z");
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::shownPreset(*editor) == 1; }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->header().shownPreset() == 1; }));
     xdotool("key ctrl+z");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return pattern().steps == mine.steps; }));
 
@@ -117,15 +116,15 @@ TEST_F(UndoWindow, ProgramStepsPressNextThenCtrlZBringsThePatternBackAndKeepPatt
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->header().keepsPattern(); }));
     for (int press = 1; press <= 2; ++press)
     {
-        click(Access::nextPreset(*editor));
-        ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::shownPreset(*editor) == press; }));
+        click(editor->header().nextPresetButton());
+        ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->header().shownPreset() == press; }));
         EXPECT_EQ(pattern().steps, mine.steps);
     }
 }
 
 TEST_F(UndoWindow, SaveAsFromThePresetMenuWithTheKeyboard)
 {
-    click(Access::stepPad(*editor, 4));
+    click(editor->sequencePage().stepPad(4));
     click(editor->header().presetActionsButton());
     settle(300);
     xdotool("key Down Down Return"); // "Save As..."
@@ -144,7 +143,7 @@ TEST_F(UndoWindow, SaveAsFromThePresetMenuWithTheKeyboard)
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return field->getText() == "Night Sub"; })) << field->getText();
     xdotool("key Return");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return std::filesystem::exists(folder / "Night Sub.gravlox"); }));
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return Access::presetSelector(*editor).getText() == "Night Sub"; }));
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->header().presetSelector().getText() == "Night Sub"; }));
     EXPECT_EQ(processor->snapshotForExport().name, "Night Sub");
 }
 

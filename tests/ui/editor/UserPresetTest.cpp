@@ -4,7 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/UserPresetStore.h"
 #include "ui/editor/AlertWindows.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/GravloxEditor.h"
 #include "ui/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,11 @@
 namespace
 {
 
-using Access = GravloxEditorTestAccess;
+bool undo(GravloxEditor& editor)
+{
+    juce::String error;
+    return editor.editSession().undo(error);
+}
 namespace test = gravlox::test;
 namespace fs = std::filesystem;
 
@@ -41,7 +45,7 @@ class UserPresets : public testing::Test
     }
 
     gravlox::EditorHeader& header() { return editor->header(); }
-    juce::String shown() { return Access::presetSelector(*editor).getText(); }
+    juce::String shown() { return editor->header().presetSelector().getText(); }
     fs::path file(const std::string& name) { return folder / (name + ".gravlox"); }
 
     // The one open alert's button pressed, after `typed` went into its text field (if any).
@@ -68,8 +72,8 @@ class UserPresets : public testing::Test
 
 TEST_F(UserPresets, SaveAsStoresTheSoundAndLoadingItBringsItBackExactly)
 {
-    Access::presetSelector(*editor).setSelectedId(5, juce::sendNotificationSync);
-    Access::clickStep(*editor, 4, false);
+    editor->header().presetSelector().setSelectedId(5, juce::sendNotificationSync);
+    editor->sequencePage().clickStep(4, false);
     processor.parameterTree().getParameter("tone.drive")->setValueNotifyingHost(0.77f);
     editor->timerCallback();
     ASSERT_TRUE(shown().endsWith(" *"));
@@ -81,20 +85,20 @@ TEST_F(UserPresets, SaveAsStoresTheSoundAndLoadingItBringsItBackExactly)
     EXPECT_EQ(shown(), "My Kick") << "saved: no edited mark";
     EXPECT_EQ(header().shownUserPreset(), "My Kick");
     EXPECT_EQ(processor.snapshotForExport().name, "My Kick") << "the sound carries its new name";
-    EXPECT_EQ(Access::presetSelector(*editor).getSelectedId(), gravlox::presetMenu::kFirstUserPresetId);
+    EXPECT_EQ(editor->header().presetSelector().getSelectedId(), gravlox::presetMenu::kFirstUserPresetId);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     const auto saved = std::make_unique<ostrel::PatchState>(processor.snapshotForExport());
 
     // Away and back through the User submenu's item.
-    Access::presetSelector(*editor).setSelectedId(1, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(1, juce::sendNotificationSync);
     ASSERT_NE(processor.snapshotForExport(), *saved);
-    Access::presetSelector(*editor).setSelectedId(gravlox::presetMenu::kFirstUserPresetId,
+    editor->header().presetSelector().setSelectedId(gravlox::presetMenu::kFirstUserPresetId,
                                                   juce::sendNotificationSync);
     EXPECT_EQ(processor.snapshotForExport(), *saved);
     editor->timerCallback();
     EXPECT_EQ(shown(), "My Kick");
     // The load is a step like a preset choice.
-    ASSERT_TRUE(Access::undo(*editor));
+    ASSERT_TRUE(undo(*editor));
     EXPECT_EQ(processor.snapshotForExport().name, "Init 808");
 }
 
@@ -102,7 +106,7 @@ TEST_F(UserPresets, ATakenNameIsReplacedOnlyWhenTheUserSaysSoOrAnotherNameIsOffe
 {
     ASSERT_TRUE(header().saveUserPreset("Sub", false));
     const auto first = fs::last_write_time(file("Sub"));
-    Access::clickStep(*editor, 1, false);
+    editor->sequencePage().clickStep(1, false);
 
     header().askToSaveAs();
     answer("Save", "Sub");
@@ -132,7 +136,7 @@ TEST_F(UserPresets, NamesThatCannotNameAFileAreRefusedWithTheReason)
         header().expireRefusal();
         EXPECT_FALSE(header().saveUserPreset(juce::String::fromUTF8(name), false));
         editor->timerCallback();
-        EXPECT_NE(Access::soundStatus(*editor).getText(), "Sound v1 / PROTECTED") << "the reason is shown";
+        EXPECT_NE(editor->header().soundStatus().getText(), "Sound v1 / PROTECTED") << "the reason is shown";
     }
     EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
 }
@@ -149,7 +153,7 @@ TEST_F(UserPresets, ADamagedFileIsListedUnavailableKeptAndSkippedByTheArrows)
     EXPECT_FALSE(list[1].available);
     const auto* item = [&]() -> const juce::PopupMenu::Item*
     {
-        for (juce::PopupMenu::MenuItemIterator it(*Access::presetSelector(*editor).getRootMenu(), true); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it(*editor->header().presetSelector().getRootMenu(), true); it.next();)
             if (it.getItem().itemID == gravlox::presetMenu::kFirstUserPresetId + 1)
                 return &it.getItem();
         return nullptr;
@@ -159,16 +163,16 @@ TEST_F(UserPresets, ADamagedFileIsListedUnavailableKeptAndSkippedByTheArrows)
     EXPECT_TRUE(item->text.startsWith("Broken (unavailable: ")) << item->text;
 
     // ">" from the last factory preset: Alpha, Zulu (Broken skipped), then the first factory.
-    Access::presetSelector(*editor).setSelectedId(kPresets + 1, juce::sendNotificationSync);
+    editor->header().presetSelector().setSelectedId(kPresets + 1, juce::sendNotificationSync);
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i)
     {
-        Access::nextPreset(*editor).triggerClick();
+        editor->header().nextPresetButton().triggerClick();
         test::dispatchPendingMessages();
         names.push_back(processor.snapshotForExport().name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Zulu", ostrel::factoryPresetName(0)}));
-    Access::previousPreset(*editor).triggerClick();
+    editor->header().previousPresetButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ(processor.snapshotForExport().name, "Zulu");
     EXPECT_TRUE(fs::exists(file("Broken"))) << "never deleted";
