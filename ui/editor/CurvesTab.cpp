@@ -1,5 +1,6 @@
 #include "ui/editor/CurvesTab.h"
 
+#include "model/ParameterCatalogue.h"
 #include "model/PatternFields.h"
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
@@ -30,9 +31,14 @@ constexpr int kKnobShrink = 8;
 const char* const kCurveHint =
     "Drag a node, or pick one and fine-tune it with the knobs. Pitch is in semitones above the tuned note.";
 
+// A heard time: "45.0 ms" below 0.1 s, "740 ms" below 1 s, then "1.78 s".
 juce::String timeReadout(double seconds)
 {
-    return juce::String(seconds * 1000.0, seconds < 0.1 ? 1 : 0) + " ms";
+    if (seconds < 0.0995)
+        return juce::String(seconds * 1000.0, 1) + " ms";
+    if (seconds < 0.9995)
+        return juce::String(juce::roundToInt(seconds * 1000.0)) + " ms";
+    return juce::String(seconds, 2) + " s";
 }
 
 juce::String tensionReadout(double tension)
@@ -57,7 +63,11 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     nodeChoice.setTitle("Curve node");
     nodeChoice.onChange = [this] { refresh(); };
 
-    nodeKnobs[kTimeKnob] = std::make_unique<ValueKnob>("Time", timeReadout);
+    // The Time knob holds the node's time in note lengths, as the patch stores it, and shows the
+    // time it is heard at.
+    nodeKnobs[kTimeKnob] =
+        std::make_unique<ValueKnob>("Time", [this](double noteLengths)
+                                    { return timeReadout(noteLengths * static_cast<double>(lengthSeconds)); });
     nodeKnobs[kValueKnob] =
         std::make_unique<ValueKnob>("Value",
                                     [this](double value)
@@ -97,8 +107,28 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     }
 }
 
+float CurvesTab::heardLengthSeconds() const
+{
+    const auto& row = ostrel::descriptor(ostrel::ParameterId::SynthLength);
+    const float normalised = session.model.parameter(ostrel::ParameterId::SynthLength).getValue();
+    return ostrel::normalizedToRange(normalised, row.minimum, row.maximum);
+}
+
+void CurvesTab::followLength()
+{
+    const float length = heardLengthSeconds();
+    if (length == lengthSeconds)
+        return;
+    lengthSeconds = length;
+    curveView.secondsPerTimeUnit = length;
+    curveView.repaint();
+    nodeKnobs[kTimeKnob]->refreshReadout();
+}
+
 void CurvesTab::refresh()
 {
+    lengthSeconds = heardLengthSeconds();
+    curveView.secondsPerTimeUnit = lengthSeconds;
     const auto parts = session.model.editableParts();
     const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
     const auto& curve = amplitude ? parts.amplitudeCurve : parts.pitchCurve;
@@ -139,6 +169,7 @@ void CurvesTab::refresh()
 
 void CurvesTab::tick()
 {
+    followLength();
     if (pendingEdit)
         commit();
 }

@@ -67,6 +67,10 @@ class CurvesTab final : public juce::Component
     void nodeMoved(int node, float time, float value);
     void knobChanged(int knob);
     void showRefusal(const juce::String& error);
+    // The Length parameter in seconds: a curve time of 1 is heard that long after the note on.
+    float heardLengthSeconds() const;
+    // Redraws the times when Length moved since they were shown.
+    void followLength();
 
     EditSession& session;
     CurveView curveView;
@@ -76,6 +80,7 @@ class CurvesTab final : public juce::Component
     juce::ToggleButton keytrackToggle{"Keytrack node"};
     juce::ToggleButton phaseLockToggle{"Phase lock"};
     juce::String curveRefusal;
+    float lengthSeconds = 1.0f; // the Length the times are shown with
     bool updating = false;
     bool pendingEdit = false;
 };

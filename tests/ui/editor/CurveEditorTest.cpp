@@ -88,9 +88,12 @@ TEST_F(CurveEditor, ReadoutsByCurveKind)
         double value;
         const char* text;
     };
+    // Times are note lengths, shown as heard: Length 0.5 is 0.12 + 0.5 * 2.48 = 1.36 s.
+    processor.parameter(ostrel::ParameterId::SynthLength).setValueNotifyingHost(0.5f);
+    editor->timerCallback();
     const Case cases[] = {
-        {kPitch, kTime, 0.0123, "12.3 ms"},  {kPitch, kTime, 0.16, "160 ms"},
-        {kPitch, kTime, 12.0, "12000 ms"},   {kPitch, kValue, 7.0, "+7.0 st"},
+        {kPitch, kTime, 0.0123, "16.7 ms"},  {kPitch, kTime, 0.16, "218 ms"},
+        {kPitch, kTime, 12.0, "16.32 s"},    {kPitch, kValue, 7.0, "+7.0 st"},
         {kPitch, kValue, -12.5, "-12.5 st"}, {kPitch, kValue, 0.0, "0.0 st"},
         {kAmplitude, kValue, 0.72, "0.72x"}, {kAmplitude, kTension, -0.35, "-0.35"},
     };
@@ -142,7 +145,7 @@ TEST_F(CurveEditor, DraggingTheLastNodeBeyondTwelveSecondsStoresTwelve)
     dragNode(3, {100000.0f, 0.0f});
     editor->timerCallback();
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[3].time, 12.0f);
-    EXPECT_EQ(readout(kTime), "12000 ms");
+    EXPECT_EQ(readout(kTime), "17.81 s") << "12 note lengths of the default Length 1.484 s";
 }
 
 TEST_F(CurveEditor, DraggingAMiddleNodeStopsAtItsRightNeighbour)
@@ -227,7 +230,8 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
     const auto dragged = view.curve.points[2];
     EXPECT_GT(dragged.time, 0.055f);
     EXPECT_GT(dragged.value, 0.7f);
-    EXPECT_EQ(readout(kTime), juce::String(dragged.time * 1000.0, dragged.time < 0.1f ? 1 : 0) + " ms");
+    EXPECT_NEAR(knob(kTime).getValue(), dragged.time, 1e-4);
+    EXPECT_EQ(readout(kTime), Access::nodeKnob(*editor, kTime).formatter(knob(kTime).getValue()));
     EXPECT_EQ(readout(kValue), "+" + juce::String(dragged.value, 1) + " st");
     EXPECT_EQ(revision(), before) << "nothing is submitted before the tick";
 
@@ -268,6 +272,42 @@ TEST_F(CurveEditor, TogglesCommitAtOnce)
     Access::keytrackToggle(*editor).triggerClick();
     test::dispatchPendingMessages();
     EXPECT_FALSE(processor.editableParts().pitchCurve.points[3].keytrack);
+}
+
+// The Time readout of the amplitude curve's last node is where the hit ends when played.
+TEST_F(CurveEditor, TheTimeReadoutIsWhereTheHitIsHeardToEnd)
+{
+    auto patch = ostrel::PatchState::makeDefault();
+    auto& curve = patch.amplitudeCurve;
+    curve = {};
+    curve.points[curve.count++] = {0.0f, 1.0f};
+    curve.points[curve.count++] = {0.5f, 1.0f};
+    curve.points[curve.count++] = {0.5f, 0.0f}; // the level drops to nothing here
+    test::prepareForRender(processor);
+    ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr,
+                                            {.recover = false, .notifyHost = true, .expectedRevision = {}}));
+    editor->timerCallback();
+    chooseCurve(kAmplitude);
+    chooseNode(2);
+    const auto text = readout(kTime);
+    ASSERT_TRUE(text.endsWith(" ms")) << text;
+    const double shownSeconds = text.getDoubleValue() / 1000.0;
+
+    const auto out = test::renderBlocks(processor, 240, 0, nullptr, 0); // 2.4 s
+    const float peak = test::peakOf(out, 0, out.size());
+    ASSERT_GT(peak, 0.1f);
+    // The last half-wave at the held level (the filters' short tail after the drop is far
+    // below it).
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i]) > 0.5f * peak)
+            last = i;
+    const double heardSeconds = static_cast<double>(last) / test::kRenderRate;
+    // Length's default 1.48 s: the drop is at 0.74 s, where the readout says, within a half
+    // period of the 49 Hz note and the output's latency.
+    EXPECT_NEAR(heardSeconds, shownSeconds, 0.012) << text;
+    EXPECT_GT(shownSeconds, 0.7);
+    processor.releaseResources();
 }
 
 TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
