@@ -28,6 +28,8 @@ constexpr int kKnobHeight = 118; // at most; half the view's height
 constexpr int kKnobInset = 4;
 constexpr int kKnobShrink = 8;
 
+constexpr std::array<const char*, 3> kKnobWords{"time", "value", "tension"};
+
 const char* const kCurveHint =
     "Drag a node, or pick one and fine-tune it with the knobs. Pitch is in semitones above the tuned note.";
 
@@ -46,6 +48,12 @@ juce::String tensionReadout(double tension)
     return juce::String(tension, 2);
 }
 
+const ostrel::Curve& initialCurve(bool amplitude)
+{
+    static const auto initial = ostrel::PatchState::makeDefault();
+    return amplitude ? initial.amplitudeCurve : initial.pitchCurve;
+}
+
 } // namespace
 
 CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
@@ -53,6 +61,7 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     curveView.setTitle("Envelope curve");
     curveView.onNodeSelected = [this](int node) { nodeSelected(node); };
     curveView.onNodeMoved = [this](int node, float time, float value) { nodeMoved(node, time, value); };
+    curveView.onDragEnded = [this](int) { endGesture(); };
 
     curveChoice.addItem("Pitch curve", kPitchCurveId);
     curveChoice.addItem("Amplitude curve", kAmplitudeCurveId);
@@ -87,15 +96,32 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
                                              ostrel::kCurveTensionRange.maximum, 0.01);
     nodeKnobs[kTensionKnob]->setBipolar(true);
 
-    for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
-        nodeKnobs[static_cast<size_t>(i)]->slider.onValueChange = [this, i] { knobChanged(i); };
+    nodeKnobs[kTimeKnob]->setHelpText("Node time", "When the node is reached, in the time heard after the "
+                                                   "note starts (the stored time is a fraction of Length).");
+    nodeKnobs[kValueKnob]->setHelpText("Node value", "Semitones above the tuned note on the pitch curve, "
+                                                     "the gain on the amplitude curve.");
+    nodeKnobs[kTensionKnob]->setHelpText("Node tension", "The shape of the segments around the node: "
+                                                         "eased above 0, sudden below.");
+    nodeKnobs[kTensionKnob]->setDefaultValue(0.0);
 
-    for (auto* toggle : {&keytrackToggle, &phaseLockToggle})
-        toggle->onClick = [this]
-        {
-            if (!updating)
-                commit();
-        };
+    for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
+    {
+        auto& slider = nodeKnobs[static_cast<size_t>(i)]->slider;
+        slider.onValueChange = [this, i] { knobChanged(i); };
+        slider.onDragStart = [this, i] { session.beginGesture(nodeActionName(kKnobWords[static_cast<size_t>(i)])); };
+        slider.onDragEnd = [this] { endGesture(); };
+    }
+
+    keytrackToggle.onClick = [this]
+    {
+        if (!updating)
+            commit(nodeActionName("keytrack"));
+    };
+    phaseLockToggle.onClick = [this]
+    {
+        if (!updating)
+            commit(nodeActionName("phase lock"));
+    };
 
     for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
                                                            &keytrackToggle, &phaseLockToggle})
@@ -155,6 +181,13 @@ void CurvesTab::refresh()
         value.setBipolar(!amplitude);
 
         const auto& point = curve.points[static_cast<size_t>(position)];
+        // Double-click returns a node to where Init 808 has the node of that number (the last
+        // one where this curve has more), to the tuned note or full gain, and to no tension.
+        const auto& initial = initialCurve(amplitude);
+        const int initialNode = std::min(position, static_cast<int>(initial.count) - 1);
+        if (initialNode >= 0)
+            nodeKnobs[kTimeKnob]->setDefaultValue(initial.points[static_cast<size_t>(initialNode)].time);
+        value.setDefaultValue(amplitude ? 1.0 : 0.0);
         nodeKnobs[kTimeKnob]->slider.setValue(point.time, juce::dontSendNotification);
         value.slider.setValue(point.value, juce::dontSendNotification);
         nodeKnobs[kTensionKnob]->slider.setValue(point.tension, juce::dontSendNotification);
@@ -171,10 +204,25 @@ void CurvesTab::tick()
 {
     followLength();
     if (pendingEdit)
-        commit();
+        commit(pendingAction);
 }
 
-void CurvesTab::commit()
+juce::String CurvesTab::nodeActionName(const juce::String& what) const
+{
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    return juce::String(amplitude ? "Amplitude" : "Pitch") + " curve node " +
+           juce::String(std::max(nodeChoice.getSelectedItemIndex(), 0) + 1) + " " + what;
+}
+
+void CurvesTab::endGesture()
+{
+    // The move still waiting for the tick belongs to the gesture.
+    if (pendingEdit)
+        commit(pendingAction);
+    session.endGesture();
+}
+
+void CurvesTab::commit(const juce::String& actionName)
 {
     pendingEdit = false;
     ostrel::PatchEdit edit = session.model.editableParts();
@@ -198,7 +246,7 @@ void CurvesTab::commit()
     point.phaseLock = phaseLockToggle.getToggleState();
 
     juce::String error;
-    if (session.submitOwnEdit(edit, "Curve node", error))
+    if (session.submitOwnEdit(edit, actionName, error))
     {
         if (curveRefusal.isNotEmpty())
         {
@@ -225,8 +273,11 @@ void CurvesTab::showRefusal(const juce::String& error)
 void CurvesTab::knobChanged(int knob)
 {
     nodeKnobs[static_cast<size_t>(knob)]->refreshReadout();
-    if (!updating)
+    if (!updating && !pendingEdit)
+    {
         pendingEdit = true; // committed by the next tick
+        pendingAction = nodeActionName(kKnobWords[static_cast<size_t>(knob)]);
+    }
 }
 
 void CurvesTab::nodeSelected(int node)
@@ -241,8 +292,12 @@ void CurvesTab::nodeMoved(int node, float time, float value)
 {
     if (nodeChoice.getSelectedItemIndex() != node)
         nodeSelected(node);
+    const auto name = nodeActionName("position");
+    if (!session.inGesture())
+        session.beginGesture(name);
     nodeKnobs[kTimeKnob]->slider.setValue(time, juce::sendNotificationSync);
     nodeKnobs[kValueKnob]->slider.setValue(value, juce::sendNotificationSync);
+    pendingAction = name;
 }
 
 CurvesTab::Layout CurvesTab::layoutFor(int width, int height) const

@@ -30,8 +30,9 @@ class CurvesTab final : public juce::Component
 
     // Fills the controls from the current patch.
     void refresh();
-    // Submits the selected node as the controls set it (nothing with an empty curve).
-    void commit();
+    // Submits the selected node as the controls set it (nothing with an empty curve), under the
+    // name the undo history shows ("Pitch curve node 3 time").
+    void commit(const juce::String& actionName = "Curve node");
     // Every timer tick: commits a knob or drag move made since the last.
     void tick();
     bool editPending() const noexcept { return pendingEdit; }
@@ -67,6 +68,10 @@ class CurvesTab final : public juce::Component
     void nodeMoved(int node, float time, float value);
     void knobChanged(int knob);
     void showRefusal(const juce::String& error);
+    // "Pitch curve node 3 " + what, for the selected node.
+    juce::String nodeActionName(const juce::String& what) const;
+    // Ends a knob or node drag: commits its last move, then closes the gesture.
+    void endGesture();
     // The Length parameter in seconds: a curve time of 1 is heard that long after the note on.
     float heardLengthSeconds() const;
     // Redraws the times when Length moved since they were shown.
@@ -83,6 +88,7 @@ class CurvesTab final : public juce::Component
     float lengthSeconds = 1.0f; // the Length the times are shown with
     bool updating = false;
     bool pendingEdit = false;
+    juce::String pendingAction; // the name the pending edit is submitted under
 };
 
 } // namespace gravlox

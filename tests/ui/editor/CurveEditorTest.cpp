@@ -45,7 +45,7 @@ class CurveEditor : public testing::Test
 
     // Presses on node `node` of the curve view and drags the pointer by `by` pixels in `steps`
     // equal moves, each as JUCE hands it to the view; no timer tick runs in between.
-    void dragNode(int node, juce::Point<float> by, int steps = 1)
+    void dragNode(int node, juce::Point<float> by, int steps = 1, bool release = true)
     {
         auto& view = Access::curveView(*editor);
         const auto start = view.nodePosition(node);
@@ -53,7 +53,8 @@ class CurveEditor : public testing::Test
         for (int i = 1; i <= steps; ++i)
             view.mouseDrag(test::mouseEventAt(
                 view, start + by * (static_cast<float>(i) / static_cast<float>(steps)), start));
-        view.mouseUp(test::mouseEventAt(view, start + by, start));
+        if (release)
+            view.mouseUp(test::mouseEventAt(view, start + by, start));
     }
 
     GravloxProcessor processor;
@@ -224,8 +225,9 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
     const auto before = revision();
     const auto previews = Access::previewRequests(*editor);
 
-    // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves.
-    dragNode(2, {40.0f, -60.0f}, 5);
+    // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves and
+    // held there.
+    dragNode(2, {40.0f, -60.0f}, 5, false);
     const auto& view = Access::curveView(*editor);
     const auto dragged = view.curve.points[2];
     EXPECT_GT(dragged.time, 0.055f);
@@ -244,10 +246,15 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 1) << "an idle tick submits nothing";
+    auto& curveView = Access::curveView(*editor);
+    const auto at = curveView.nodePosition(2);
+    curveView.mouseUp(test::mouseEventAt(curveView, at, at));
+    EXPECT_EQ(revision(), before + 1) << "the release has nothing left to submit";
 
-    // A drag that selects another node first.
+    // A drag that selects another node first; its release submits its last move at once.
     dragNode(1, {0.0f, 30.0f}, 3);
     EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 1);
+    EXPECT_EQ(revision(), before + 2);
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 2);
     EXPECT_EQ(Access::previewRequests(*editor), previews);
