@@ -13,9 +13,11 @@
 namespace gravlox
 {
 
-// The footer: a "PLAY" caption and seven pads that audition the sound on G0..G1 while pressed
-// or while their computer key (Z..M) is held. No note is left sounding when it goes.
-class AuditionPads final : public juce::Component
+// The footer: a "PLAY" caption and seven pads that audition the sound on G0..G1 when pressed or
+// when their computer key (Z..M) goes down. A press plays the whole hit: its note-off waits until
+// the hit's length has passed, or, with the pad or key held longer, until it is let go. No note
+// is left sounding when the footer goes.
+class AuditionPads final : public juce::Component, private juce::Timer
 {
   public:
     explicit AuditionPads(EditorModel& model);
@@ -42,11 +44,19 @@ class AuditionPads final : public juce::Component
 
     void padStateChanged(int pad);
     void send(int pad, bool on);
+    // A pad's note from a press of the pad or its key, and the end of that press.
+    void press(int pad);
+    void letGo(int pad);
+    // The time the hit is heard for: Length times the amplitude curve's last node time.
+    double hitMilliseconds() const;
+    void timerCallback() override;
 
     EditorModel& model;
     std::vector<std::unique_ptr<NotePad>> pads;
     std::array<bool, editor::kPadCount> keysHeld{};
     std::array<bool, editor::kPadCount> padsHeld{};
+    std::array<bool, editor::kPadCount> sounding{};     // a note-on went out, its note-off not yet
+    std::array<double, editor::kPadCount> noteOffAt{};  // ms counter of a waiting note-off; 0: none
 };
 
 } // namespace gravlox

@@ -232,6 +232,7 @@ void GravloxEditor::paint(juce::Graphics& g)
 void GravloxEditor::timerCallback()
 {
     takeFocusOnceShown();
+    takeBackLostFocus();
     editorHeader.refreshSoundStatus();
     editorHeader.updateMeter();
     sequence.tick();
@@ -253,6 +254,18 @@ void GravloxEditor::takeFocusOnceShown()
     focusTaken = true;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
         focused == nullptr || !isParentOf(focused))
+        grabKeyboardFocus();
+}
+
+void GravloxEditor::takeBackLostFocus()
+{
+    // A text field that closes (a typed tempo or knob value) leaves the keyboard focus with no
+    // component; the window's keys then stop at the window that holds the editor (the
+    // standalone application's) and the audition keys are dead until a click. While this
+    // window has the focus of the desktop, the editor takes it back.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr || !isShowing())
+        return;
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
         grabKeyboardFocus();
 }
 

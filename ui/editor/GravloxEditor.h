@@ -65,6 +65,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
 
   private:
     void takeFocusOnceShown();
+    void takeBackLostFocus();
     void refreshPages();
 
     gravlox::EditorModel& model;

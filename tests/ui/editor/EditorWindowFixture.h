@@ -19,7 +19,20 @@ class EditorWindowFixture : public testing::Test
     {
         editor = std::make_unique<GravloxEditor>(processor);
         editor->setTopLeftPosition(0, 0);
-        editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        if (insideWindow)
+        {
+            // As the standalone application shows it: inside a window of the wrapper's.
+            window = std::make_unique<juce::Component>();
+            window->setBounds(0, 0, editor->getWidth(), editor->getHeight() + 30);
+            window->addAndMakeVisible(*editor);
+            editor->setTopLeftPosition(0, 30);
+            window->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+            window->setVisible(true);
+        }
+        else
+        {
+            editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        }
         editor->setVisible(true);
         ASSERT_TRUE(dispatchMessagesUntil([&] { return editor->isShowing(); }));
         ASSERT_TRUE(waitUntilViewable(*editor));
@@ -29,7 +42,11 @@ class EditorWindowFixture : public testing::Test
         dispatchPendingMessages();
     }
 
-    void TearDown() override { editor.reset(); }
+    void TearDown() override
+    {
+        editor.reset();
+        window.reset();
+    }
 
     // The screen position of a point of `component`.
     juce::Point<int> onScreen(juce::Component& component, juce::Point<int> local) const
@@ -60,7 +77,9 @@ class EditorWindowFixture : public testing::Test
         dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounter() >= end; });
     }
 
+    bool insideWindow = false; // set before SetUp
     GravloxProcessor processor;
+    std::unique_ptr<juce::Component> window;
     std::unique_ptr<GravloxEditor> editor;
 };
 
