@@ -132,10 +132,31 @@ void CurveView::mouseMove(const juce::MouseEvent& e)
                                            : juce::MouseCursor::NormalCursor);
 }
 
+std::pair<float, float> CurveView::pointAt(juce::Point<float> position) const noexcept
+{
+    const auto plot = plotArea();
+    if (plot.isEmpty())
+        return {0.0f, 0.0f};
+    const auto range = valueSpan();
+    const float time = std::max((position.x - kPlotLeft) / plot.getWidth() * timeSpan(), 0.0f);
+    const float fraction = std::clamp((kPlotTop + plot.getHeight() - position.y) / plot.getHeight(), 0.0f, 1.0f);
+    return {std::min(time, kMaxNodeTime), fraction * range.span() + range.minimum};
+}
+
 void CurveView::mouseDown(const juce::MouseEvent& e)
 {
     dragValueSpan = fittedValueSpan();
-    dragNode = nodeAt(e.position);
+    const int hit = nodeAt(e.position);
+    if (e.mods.isPopupMenu())
+    {
+        // A right click selects and offers, it never drags.
+        dragNode = -1;
+        if (hit >= 0 && onNodeSelected)
+            onNodeSelected(hit);
+        showMenu(hit, e.position);
+        return;
+    }
+    dragNode = hit;
     if (dragNode < 0)
         return;
     dragTimeSpan = timeSpan();
@@ -163,12 +184,22 @@ void CurveView::mouseDrag(const juce::MouseEvent& e)
     float value = fraction * range.span() + range.minimum;
     if (!amplitude && !e.mods.isShiftDown())
         value = std::round(value * 2.0f) / 2.0f; // half semitones, halves away from zero
+    float snapped = time;
+    if (e.mods.isCommandDown() && secondsPerTimeUnit > 0.0f)
+    {
+        // To the nearest tick of the time axis, still between the neighbours.
+        const double tick = timeTickSeconds();
+        if (tick > 0.0)
+            snapped = static_cast<float>(std::round(static_cast<double>(time) * secondsPerTimeUnit / tick) * tick /
+                                         static_cast<double>(secondsPerTimeUnit));
+    }
+    const float placed = std::min(std::max(snapped, earliest), latest);
 
-    curve.points[index].time = time;
+    curve.points[index].time = placed;
     curve.points[index].value = value;
     repaint();
     if (onNodeMoved)
-        onNodeMoved(dragNode, time, value);
+        onNodeMoved(dragNode, placed, value);
 }
 
 void CurveView::mouseUp(const juce::MouseEvent&)
@@ -179,6 +210,44 @@ void CurveView::mouseUp(const juce::MouseEvent&)
     repaint();
     if (dragged >= 0 && onDragEnded)
         onDragEnded(dragged);
+}
+
+void CurveView::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() || nodeAt(e.position) >= 0 || plotArea().isEmpty())
+        return;
+    const auto [time, value] = pointAt(e.position);
+    if (onAddRequested)
+        onAddRequested(time, value);
+}
+
+bool CurveView::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::deleteKey && key != juce::KeyPress::backspaceKey)
+        return false;
+    if (selectedNode >= 0 && selectedNode < nodeCount() && onRemoveRequested)
+        onRemoveRequested(selectedNode);
+    return true;
+}
+
+void CurveView::showMenu(int node, juce::Point<float> position)
+{
+    juce::PopupMenu menu;
+    const auto [time, value] = pointAt(position);
+    menu.addItem("Add node here", nodeCount() < static_cast<int>(ostrel::Curve::kCapacity), false,
+                 [safe = juce::Component::SafePointer<CurveView>(this), t = time, v = value]
+                 {
+                     if (safe != nullptr && safe->onAddRequested)
+                         safe->onAddRequested(t, v);
+                 });
+    menu.addItem("Delete node", node >= 0 && nodeCount() > 2, false,
+                 [safe = juce::Component::SafePointer<CurveView>(this), node]
+                 {
+                     if (safe != nullptr && safe->onRemoveRequested)
+                         safe->onRemoveRequested(node);
+                 });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(
+        juce::Rectangle<int>(1, 1).withPosition(localPointToGlobal(position).roundToInt())));
 }
 
 float CurveView::valueY(float value) const noexcept

@@ -13,6 +13,10 @@ namespace gravlox
 // draggable. The view shows a copy of the curve: edits go out through the callbacks, and the
 // owner hands back a fresh copy. Curve times are in note lengths; the time axis is labelled in
 // the seconds the user hears (times x `secondsPerTimeUnit`, the hit's Length).
+//
+// A double-click on empty space asks for a node there; Delete, Backspace or the right-click
+// menu asks for the selected node's removal; Ctrl (Cmd) during a drag snaps the time to the
+// axis' ticks. The owner decides (a curve holds 2 to 16 nodes).
 class CurveView : public juce::Component
 {
   public:
@@ -22,6 +26,8 @@ class CurveView : public juce::Component
     std::function<void(int)> onNodeSelected;            // node index, when a press lands on a node
     std::function<void(int, float, float)> onNodeMoved; // node index, time, value, per drag step
     std::function<void(int)> onDragEnded;               // node index, when a node drag ends
+    std::function<void(float, float)> onAddRequested;   // time, value of a new node
+    std::function<void(int)> onRemoveRequested;         // node index
 
     ostrel::Curve curve;
     bool amplitude = false; // false: the pitch curve
@@ -60,6 +66,11 @@ class CurveView : public juce::Component
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // The curve time and value under a point of the plot (the value limited to the range shown).
+    std::pair<float, float> pointAt(juce::Point<float> position) const noexcept;
     void paint(juce::Graphics& g) override;
 
   private:
@@ -68,6 +79,7 @@ class CurveView : public juce::Component
     float valueY(float value) const noexcept;
     ValueSpan fittedValueSpan() const noexcept;
     void paintTimeTicks(juce::Graphics& g, juce::Rectangle<float> plot);
+    void showMenu(int node, juce::Point<float> position);
 
     ValueSpan dragValueSpan; // valid while dragNode >= 0
 

@@ -31,7 +31,8 @@ constexpr int kKnobShrink = 8;
 constexpr std::array<const char*, 3> kKnobWords{"time", "value", "tension"};
 
 const char* const kCurveHint =
-    "Drag a node, or pick one and fine-tune it with the knobs. Pitch is in semitones above the tuned note.";
+    "Drag a node (Ctrl snaps), double-click to add one, Delete or right-click to remove it. Pitch is in "
+    "semitones above the tuned note.";
 
 // A heard time: "45.0 ms" below 0.1 s, "740 ms" below 1 s, then "1.78 s".
 juce::String timeReadout(double seconds)
@@ -62,6 +63,9 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     curveView.onNodeSelected = [this](int node) { nodeSelected(node); };
     curveView.onNodeMoved = [this](int node, float time, float value) { nodeMoved(node, time, value); };
     curveView.onDragEnded = [this](int) { endGesture(); };
+    curveView.onAddRequested = [this](float time, float value) { addNode(time, value); };
+    curveView.onRemoveRequested = [this](int node) { removeNode(node); };
+    curveView.setWantsKeyboardFocus(true); // Delete and Backspace remove the selected node
 
     curveChoice.addItem("Pitch curve", kPitchCurveId);
     curveChoice.addItem("Amplitude curve", kAmplitudeCurveId);
@@ -258,6 +262,80 @@ void CurvesTab::commit(const juce::String& actionName)
         showRefusal(error);
 
     refresh();
+    if (onEdited)
+        onEdited();
+}
+
+void CurvesTab::addNode(float time, float value)
+{
+    if (pendingEdit)
+        commit(pendingAction);
+    ostrel::PatchEdit edit = session.model.editableParts();
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    auto& curve = amplitude ? edit.amplitudeCurve : edit.pitchCurve;
+    const int count = curve.count;
+    if (count >= static_cast<int>(ostrel::Curve::kCapacity))
+    {
+        showRefusal("A curve holds at most 16 nodes.");
+        return;
+    }
+    // After every node at or before the time: the times stay in order.
+    int at = 0;
+    while (at < count && curve.points[static_cast<size_t>(at)].time <= time)
+        ++at;
+    for (int i = count; i > at; --i)
+        curve.points[static_cast<size_t>(i)] = curve.points[static_cast<size_t>(i - 1)];
+    const auto& range = amplitude ? ostrel::kAmplitudeCurveValueRange : ostrel::kPitchCurveValueRange;
+    ostrel::CurvePoint point;
+    point.time = std::min(std::max(time, 0.0f), kLatestNodeTime);
+    point.value = juce::jlimit(range.minimum, range.maximum, amplitude ? value : std::round(value * 2.0f) / 2.0f);
+    curve.points[static_cast<size_t>(at)] = point;
+    curve.count = static_cast<decltype(curve.count)>(count + 1);
+
+    const auto name = juce::String("Add ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(at + 1);
+    submitStructureEdit(edit, name, at);
+}
+
+void CurvesTab::removeNode(int node)
+{
+    if (pendingEdit)
+        commit(pendingAction);
+    ostrel::PatchEdit edit = session.model.editableParts();
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    auto& curve = amplitude ? edit.amplitudeCurve : edit.pitchCurve;
+    const int count = curve.count;
+    if (node < 0 || node >= count)
+        return;
+    if (count <= 2)
+    {
+        showRefusal("A curve keeps at least two nodes.");
+        return;
+    }
+    for (int i = node; i < count - 1; ++i)
+        curve.points[static_cast<size_t>(i)] = curve.points[static_cast<size_t>(i + 1)];
+    curve.points[static_cast<size_t>(count - 1)] = {};
+    curve.count = static_cast<decltype(curve.count)>(count - 1);
+
+    const auto name =
+        juce::String("Delete ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(node + 1);
+    submitStructureEdit(edit, name, std::min(node, count - 2));
+}
+
+void CurvesTab::submitStructureEdit(const ostrel::PatchEdit& edit, const juce::String& name, int selectAfter)
+{
+    juce::String error;
+    if (!session.submitOwnEdit(edit, name, error))
+    {
+        showRefusal(error);
+        return;
+    }
+    if (curveRefusal.isNotEmpty())
+    {
+        curveRefusal.clear();
+        repaint();
+    }
+    refresh();
+    nodeChoice.setSelectedItemIndex(selectAfter, juce::sendNotificationSync);
     if (onEdited)
         onEdited();
 }

@@ -37,6 +37,11 @@ class CurvesTab final : public juce::Component
     void tick();
     bool editPending() const noexcept { return pendingEdit; }
 
+    // A node added at a time (note lengths) and value, or removed; the new or the next node is
+    // selected after. A curve holds 2 to 16 nodes: beyond, the tab shows why nothing happened.
+    void addNode(float time, float value);
+    void removeNode(int node);
+
     // An accepted edit (the sound changed) and a refused one, with its text.
     std::function<void()> onEdited;
     std::function<void(const juce::String&)> onRefused;
@@ -68,6 +73,7 @@ class CurvesTab final : public juce::Component
     void nodeMoved(int node, float time, float value);
     void knobChanged(int knob);
     void showRefusal(const juce::String& error);
+    void submitStructureEdit(const ostrel::PatchEdit& edit, const juce::String& name, int selectAfter);
     // "Pitch curve node 3 " + what, for the selected node.
     juce::String nodeActionName(const juce::String& what) const;
     // Ends a knob or node drag: commits its last move, then closes the gesture.

@@ -320,3 +320,58 @@ TEST_F(CurveViewTest, TheSelectedNodeIsDrawnLargerInInk)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(CurveViewTest, DoubleClickOnEmptySpaceAsksForANodeThere)
+{
+    std::vector<std::pair<float, float>> added;
+    view.onAddRequested = [&](float time, float value) { added.push_back({time, value}); };
+    // t = 0.6 of T 1.2 is x 206; value 0.75 is y 84.
+    const Point empty{206.0f, 84.0f};
+    view.mouseDoubleClick(mouseEventAt(view, empty, empty, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0].first, 0.6f, 1e-5f);
+    EXPECT_NEAR(added[0].second, 0.75f, 1e-5f);
+
+    const auto node = view.nodePosition(1);
+    view.mouseDoubleClick(mouseEventAt(view, node, node, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(added.size(), 1u) << "a double-click on a node adds nothing";
+}
+
+TEST_F(CurveViewTest, ARightClickSelectsWithoutDraggingAndDeleteAsksForRemoval)
+{
+    std::vector<int> removed;
+    view.onRemoveRequested = [&](int index) { removed.push_back(index); };
+    const auto node = view.nodePosition(1);
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    view.mouseDown(mouseEventAt(view, node, node, right));
+    view.mouseDrag(mouseEventAt(view, node + Point{30.0f, 40.0f}, node, right));
+    view.mouseUp(mouseEventAt(view, node + Point{30.0f, 40.0f}, node, right));
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_TRUE(moves.empty()) << "the right button dragged the node";
+    EXPECT_EQ(view.curve.points[1].time, 0.3f);
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    view.selectedNode = 1;
+    EXPECT_TRUE(view.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(view.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey)));
+    EXPECT_FALSE(view.keyPressed(juce::KeyPress('v')));
+    EXPECT_EQ(removed, (std::vector<int>{1, 1}));
+}
+
+TEST_F(CurveViewTest, CtrlSnapsADraggedTimeToTheAxisTicks)
+{
+    view.secondsPerTimeUnit = 1.0f; // ticks every 0.5 s across 1.2 s
+    const auto node = view.nodePosition(1);
+    press(node);
+    dragTo({56.0f + 0.62f * 250.0f, node.y}, node, juce::ModifierKeys::commandModifier); // t 0.62
+    ASSERT_FALSE(moves.empty());
+    EXPECT_FLOAT_EQ(moves.back().time, 0.5f);
+    dragTo({56.0f + 0.62f * 250.0f, node.y}, node);
+    EXPECT_NEAR(moves.back().time, 0.62f, 1e-4f);
+    release(node);
+}
+
+} // namespace

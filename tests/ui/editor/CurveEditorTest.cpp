@@ -459,4 +459,37 @@ TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
     EXPECT_TRUE(test::shownInEditor(view));
 }
 
+TEST_F(CurveEditor, NodesAreAddedInTimeOrderAndRemovedWithinTwoToSixteen)
+{
+    chooseCurve(kAmplitude);
+    auto& tab = editor->sculptPage().curves();
+    const auto before = processor.editableParts().amplitudeCurve;
+    ASSERT_GE(before.count, 3);
+    const float between = (before.points[1].time + before.points[2].time) / 2.0f;
+
+    tab.addNode(between, 0.4f);
+    auto curve = processor.editableParts().amplitudeCurve;
+    ASSERT_EQ(curve.count, before.count + 1);
+    EXPECT_EQ(curve.points[2].time, between);
+    EXPECT_EQ(curve.points[2].value, 0.4f);
+    EXPECT_EQ(curve.points[3], before.points[2]);
+    EXPECT_EQ(Access::nodeChoice(*editor).getSelectedItemIndex(), 2) << "the new node is selected";
+    EXPECT_EQ(shownCurve(), curve);
+
+    tab.removeNode(2);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve, before);
+
+    // Up to 16 nodes, and at least two; beyond, the tab says why.
+    while (processor.editableParts().amplitudeCurve.count < ostrel::Curve::kCapacity)
+        tab.addNode(0.01f, 0.5f);
+    tab.addNode(0.01f, 0.5f);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve.count, ostrel::Curve::kCapacity);
+    EXPECT_EQ(tab.refusal(), "A curve holds at most 16 nodes.");
+    while (processor.editableParts().amplitudeCurve.count > 2)
+        tab.removeNode(0);
+    tab.removeNode(0);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve.count, 2);
+    EXPECT_EQ(tab.refusal(), "A curve keeps at least two nodes.");
+}
+
 } // namespace

@@ -130,4 +130,33 @@ TEST_F(KnobWindow, ParameterKnobsReturnToTheirDefaultOnDoubleClick)
         [&] { return std::abs(parameter("output.level").getValue() - 0.72f) < 1e-4f; }));
 }
 
+using CurveNodeWindow = test::EditorWindowFixture;
+
+// A node added by a double-click on empty space of the curve view and removed with Delete.
+TEST_F(CurveNodeWindow, DoubleClickAddsANodeAndDeleteRemovesIt)
+{
+    editor->selectPage(gravlox::editor::kSculptPage);
+    editor->selectSculptSection(gravlox::editor::kCurvesTab);
+    settle();
+    auto& view = editor->sculptPage().curves().view();
+    const auto before = processor.editableParts().pitchCurve;
+    // Halfway between nodes 3 and 4 in time, well above the line.
+    const auto a = view.nodePosition(2);
+    const auto b = view.nodePosition(3);
+    const juce::Point<int> empty(juce::roundToInt((a.x + b.x) / 2.0f), view.getHeight() / 3);
+    pointAt(onScreen(view, empty));
+    xdotool("click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(test::dispatchMessagesUntil(
+        [&] { return processor.editableParts().pitchCurve.count == before.count + 1; }));
+    const auto added = processor.editableParts().pitchCurve;
+    EXPECT_GT(added.points[3].time, before.points[2].time);
+    EXPECT_LT(added.points[3].time, before.points[3].time);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 3);
+
+    xdotool("key Delete");
+    ASSERT_TRUE(test::dispatchMessagesUntil(
+        [&] { return processor.editableParts().pitchCurve.count == before.count; }));
+    EXPECT_EQ(processor.editableParts().pitchCurve, before);
+}
+
 } // namespace
