@@ -67,7 +67,8 @@ void AuditionPads::press(int pad)
     const auto index = static_cast<size_t>(pad);
     if (sounding[index])
         send(pad, false); // a new press while the last hit still plays retriggers it
-    noteOffAt[index] = juce::Time::getMillisecondCounterHiRes() + hitMilliseconds();
+    lastPressMs = juce::Time::getMillisecondCounterHiRes();
+    noteOffAt[index] = lastPressMs + hitMilliseconds();
     send(pad, true);
     if (!isTimerRunning())
         startTimer(kNoteOffCheckMs);
@@ -105,6 +106,8 @@ AuditionPads::Layout AuditionPads::layoutFor(int width, int height) const
     const int row = std::max(height - kBottomMargin, 0);
     layout.caption = {0, kCaptionTop, std::min(width, kCaptionWidth), std::max(row - kCaptionShortfall, 0)};
     const int slot = std::max(width - kCaptionWidth, 0) / editor::kPadCount;
+    layout.notice = {kCaptionWidth + kPadGap / 2, std::max(row - kRowShortfall, 0) + 4,
+                     std::max(width - kCaptionWidth - kPadGap, 0), 16};
     for (size_t i = 0; i < layout.pads.size(); ++i)
         layout.pads[i] = {kCaptionWidth + slot * static_cast<int>(i) + kPadGap / 2, 0,
                           std::max(slot - kPadGap, 0), std::max(row - kRowShortfall, 0)};
@@ -124,6 +127,25 @@ void AuditionPads::paint(juce::Graphics& g)
     g.setColour(theme::dim);
     g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));
     g.drawText("PLAY", layout.caption, juce::Justification::topLeft, false);
+    if (noticeText.isNotEmpty())
+    {
+        g.setColour(theme::hot);
+        g.setFont(theme::font(12.0f, true));
+        g.drawText(noticeText, layout.notice, juce::Justification::centredLeft, true);
+    }
+}
+
+bool AuditionPads::pressedWithin(double milliseconds) const
+{
+    return juce::Time::getMillisecondCounterHiRes() - lastPressMs <= milliseconds;
+}
+
+void AuditionPads::showNotice(const juce::String& text)
+{
+    if (text == noticeText)
+        return;
+    noticeText = text;
+    repaint();
 }
 
 bool AuditionPads::updateHeldKeys()

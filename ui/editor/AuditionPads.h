@@ -28,6 +28,11 @@ class AuditionPads final : public juce::Component, private juce::Timer
     bool updateHeldKeys();
 
     NotePad& pad(int index) { return *pads[static_cast<size_t>(index)]; }
+    // True when a pad or key was pressed in the last `milliseconds`.
+    bool pressedWithin(double milliseconds) const;
+    // A short line under the pads (empty: none), such as why nothing is heard.
+    void showNotice(const juce::String& text);
+    const juce::String& notice() const noexcept { return noticeText; }
     bool keyHeld(int index) const { return keysHeld[static_cast<size_t>(index)]; }
 
     void resized() override;
@@ -38,6 +43,7 @@ class AuditionPads final : public juce::Component, private juce::Timer
     struct Layout
     {
         juce::Rectangle<int> caption;
+        juce::Rectangle<int> notice;
         std::array<juce::Rectangle<int>, editor::kPadCount> pads;
     };
     Layout layoutFor(int width, int height) const;
@@ -57,6 +63,8 @@ class AuditionPads final : public juce::Component, private juce::Timer
     std::array<bool, editor::kPadCount> padsHeld{};
     std::array<bool, editor::kPadCount> sounding{};     // a note-on went out, its note-off not yet
     std::array<double, editor::kPadCount> noteOffAt{};  // ms counter of a waiting note-off; 0: none
+    double lastPressMs = -1.0e9;
+    juce::String noticeText;
 };
 
 } // namespace gravlox

@@ -10,6 +10,11 @@ namespace
 {
 
 constexpr int kTimerMilliseconds = 33;
+// The standalone application without an audio device runs no blocks: after this long without
+// one, a press or the pattern's transport says why nothing is heard, for this long.
+constexpr double kNoAudioAfterMs = 400.0;
+constexpr double kNoticeMs = 4000.0;
+const char* const kNoAudioDevice = "No audio device: choose one in Options";
 
 // The window's frame; all sizes are pixels, and nothing goes below zero.
 constexpr int kMargin = 22; // left and right margin of all content
@@ -233,6 +238,7 @@ void GravloxEditor::timerCallback()
 {
     takeFocusOnceShown();
     takeBackLostFocus();
+    explainSilence();
     editorHeader.refreshSoundStatus();
     editorHeader.updateMeter();
     sequence.tick();
@@ -255,6 +261,23 @@ void GravloxEditor::takeFocusOnceShown()
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
         focused == nullptr || !isParentOf(focused))
         grabKeyboardFocus();
+}
+
+void GravloxEditor::explainSilence()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (const auto blocks = model.processedBlocks(); blocks != lastBlockCount || lastBlockSeenMs < 0.0)
+    {
+        lastBlockCount = blocks;
+        lastBlockSeenMs = now;
+    }
+    const bool silent = model.runsStandalone() && now - lastBlockSeenMs > kNoAudioAfterMs;
+    pads.showNotice(silent && pads.pressedWithin(kNoticeMs) ? kNoAudioDevice : "");
+
+    const bool patternSilent = silent && model.localTransportIsRunning();
+    if (patternSilent && !silentPatternExplained)
+        sequence.showHint(kNoAudioDevice);
+    silentPatternExplained = patternSilent;
 }
 
 void GravloxEditor::takeBackLostFocus()

@@ -66,6 +66,9 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
   private:
     void takeFocusOnceShown();
     void takeBackLostFocus();
+    // In the standalone application without an audio device: says so after a press or while
+    // the pattern's transport runs.
+    void explainSilence();
     void refreshPages();
 
     gravlox::EditorModel& model;
@@ -86,6 +89,9 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     std::atomic<bool> sequenceDirty{false};
     int currentPage = 0;
     bool focusTaken = false;
+    std::uint64_t lastBlockCount = 0;
+    double lastBlockSeenMs = -1.0;
+    bool silentPatternExplained = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxEditor)
 };

@@ -140,4 +140,61 @@ TEST_F(StandaloneAuditionWindow, AuditionKeysWorkAfterATempoIsTyped)
     EXPECT_EQ(timed.events, (Events{"on 36", "off 36"}));
 }
 
+// The standalone application without an audio device processes no blocks: a pad press and the
+// pattern's transport say why nothing is heard; with blocks running they say nothing.
+TEST(NoAudioDevice, APressAndThePatternTransportSayWhyNothingIsHeard)
+{
+    const juce::String expected = "No audio device: choose one in Options";
+    const NextProcessorStandalone standalone;
+    GravloxProcessor processor;
+    GravloxEditor editor(processor);
+    const auto runTicksFor = [&](double milliseconds)
+    {
+        const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            editor.timerCallback();
+            juce::Thread::sleep(10);
+        }
+    };
+    auto& pads = editor.auditionPads();
+    runTicksFor(500);
+    EXPECT_EQ(pads.notice(), "") << "nothing was pressed yet";
+
+    juce::Component& pad = pads.pad(3);
+    pad.mouseDown(test::mouseEventAt(pad, {20.0f, 20.0f}, {20.0f, 20.0f}));
+    pad.mouseUp(test::mouseEventAt(pad, {20.0f, 20.0f}, {20.0f, 20.0f}));
+    editor.timerCallback();
+    EXPECT_EQ(pads.notice(), expected);
+
+    editor.selectPage(gravlox::editor::kSequencePage);
+    editor.sequencePage().playButton().triggerClick();
+    test::dispatchPendingMessages();
+    editor.timerCallback();
+    ASSERT_TRUE(processor.localTransportIsRunning());
+    EXPECT_EQ(editor.sequencePage().hint().getText(), expected);
+    editor.sequencePage().playButton().triggerClick();
+    test::dispatchPendingMessages();
+
+    // An audio device runs the processor: no notice.
+    processor.prepareToPlay(48000.0, 480);
+    std::atomic<bool> running{true};
+    std::thread device(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(processor.getTotalNumOutputChannels(), 480);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                processor.processBlock(buffer, midi);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    runTicksFor(100);
+    EXPECT_EQ(pads.notice(), "");
+    running = false;
+    device.join();
+    processor.releaseResources();
+}
+
 } // namespace
