@@ -1,6 +1,6 @@
 // Typed values read back as the parameter's normalised value, in the forms the value texts show.
-#include "model/ParameterCatalogue.h"
 #include "model/ValueParse.h"
+#include "model/ParameterCatalogue.h"
 #include "model/ValueText.h"
 
 #include <gtest/gtest.h>

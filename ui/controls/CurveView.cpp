@@ -55,8 +55,10 @@ CurveView::ValueSpan CurveView::fittedValueSpan() const noexcept
         if (!std::isfinite(value))
             continue;
         // Whole grid steps, and never beyond what a curve may hold.
-        span.minimum = std::min(span.minimum, std::max(std::floor(value / span.gridStep) * span.gridStep, -48.0f));
-        span.maximum = std::max(span.maximum, std::min(std::ceil(value / span.gridStep) * span.gridStep, 48.0f));
+        span.minimum =
+            std::min(span.minimum, std::max(std::floor(value / span.gridStep) * span.gridStep, -48.0f));
+        span.maximum =
+            std::max(span.maximum, std::min(std::ceil(value / span.gridStep) * span.gridStep, 48.0f));
     }
     return span;
 }
@@ -139,7 +141,8 @@ std::pair<float, float> CurveView::pointAt(juce::Point<float> position) const no
         return {0.0f, 0.0f};
     const auto range = valueSpan();
     const float time = std::max((position.x - kPlotLeft) / plot.getWidth() * timeSpan(), 0.0f);
-    const float fraction = std::clamp((kPlotTop + plot.getHeight() - position.y) / plot.getHeight(), 0.0f, 1.0f);
+    const float fraction =
+        std::clamp((kPlotTop + plot.getHeight() - position.y) / plot.getHeight(), 0.0f, 1.0f);
     return {std::min(time, kMaxNodeTime), fraction * range.span() + range.minimum};
 }
 
@@ -190,8 +193,8 @@ void CurveView::mouseDrag(const juce::MouseEvent& e)
         // To the nearest tick of the time axis, still between the neighbours.
         const double tick = timeTickSeconds();
         if (tick > 0.0)
-            snapped = static_cast<float>(std::round(static_cast<double>(time) * secondsPerTimeUnit / tick) * tick /
-                                         static_cast<double>(secondsPerTimeUnit));
+            snapped = static_cast<float>(std::round(static_cast<double>(time) * secondsPerTimeUnit / tick) *
+                                         tick / static_cast<double>(secondsPerTimeUnit));
     }
     const float placed = std::min(std::max(snapped, earliest), latest);
 

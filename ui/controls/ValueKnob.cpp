@@ -92,8 +92,8 @@ void ValueKnob::showValueEntry()
 void ValueKnob::showMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem("Reset to default", slider.isDoubleClickReturnEnabled(),
-                 false, [safe = juce::Component::SafePointer<ValueKnob>(this)]
+    menu.addItem("Reset to default", slider.isDoubleClickReturnEnabled(), false,
+                 [safe = juce::Component::SafePointer<ValueKnob>(this)]
                  {
                      if (safe != nullptr)
                          safe->setValueFromUser(safe->slider.getDoubleClickReturnValue());

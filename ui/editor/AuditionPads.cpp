@@ -54,8 +54,8 @@ AuditionPads::~AuditionPads()
 double AuditionPads::hitMilliseconds() const
 {
     const auto& row = ostrel::descriptor(ostrel::ParameterId::SynthLength);
-    const float length =
-        ostrel::normalizedToRange(model.parameter(ostrel::ParameterId::SynthLength).getValue(), row.minimum, row.maximum);
+    const float length = ostrel::normalizedToRange(
+        model.parameter(ostrel::ParameterId::SynthLength).getValue(), row.minimum, row.maximum);
     const auto curve = model.editableParts().amplitudeCurve;
     const int count = std::min<int>(curve.count, static_cast<int>(ostrel::Curve::kCapacity));
     const float end = count > 0 ? curve.points[static_cast<size_t>(count - 1)].time : 1.0f;

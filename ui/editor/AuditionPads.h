@@ -61,8 +61,8 @@ class AuditionPads final : public juce::Component, private juce::Timer
     std::vector<std::unique_ptr<NotePad>> pads;
     std::array<bool, editor::kPadCount> keysHeld{};
     std::array<bool, editor::kPadCount> padsHeld{};
-    std::array<bool, editor::kPadCount> sounding{};     // a note-on went out, its note-off not yet
-    std::array<double, editor::kPadCount> noteOffAt{};  // ms counter of a waiting note-off; 0: none
+    std::array<bool, editor::kPadCount> sounding{};    // a note-on went out, its note-off not yet
+    std::array<double, editor::kPadCount> noteOffAt{}; // ms counter of a waiting note-off; 0: none
     double lastPressMs = -1.0e9;
     juce::String noticeText;
 };

@@ -78,9 +78,9 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
 
     // The Time knob holds the node's time in note lengths, as the patch stores it, and shows the
     // time it is heard at.
-    nodeKnobs[kTimeKnob] =
-        std::make_unique<ValueKnob>("Time", [this](double noteLengths)
-                                    { return timeReadout(noteLengths * static_cast<double>(lengthSeconds)); });
+    nodeKnobs[kTimeKnob] = std::make_unique<ValueKnob>(
+        "Time",
+        [this](double noteLengths) { return timeReadout(noteLengths * static_cast<double>(lengthSeconds)); });
     nodeKnobs[kValueKnob] =
         std::make_unique<ValueKnob>("Value",
                                     [this](double value)
@@ -112,7 +112,8 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     {
         auto& slider = nodeKnobs[static_cast<size_t>(i)]->slider;
         slider.onValueChange = [this, i] { knobChanged(i); };
-        slider.onDragStart = [this, i] { session.beginGesture(nodeActionName(kKnobWords[static_cast<size_t>(i)])); };
+        slider.onDragStart = [this, i]
+        { session.beginGesture(nodeActionName(kKnobWords[static_cast<size_t>(i)])); };
         slider.onDragEnd = [this] { endGesture(); };
     }
 
@@ -288,11 +289,13 @@ void CurvesTab::addNode(float time, float value)
     const auto& range = amplitude ? ostrel::kAmplitudeCurveValueRange : ostrel::kPitchCurveValueRange;
     ostrel::CurvePoint point;
     point.time = std::min(std::max(time, 0.0f), kLatestNodeTime);
-    point.value = juce::jlimit(range.minimum, range.maximum, amplitude ? value : std::round(value * 2.0f) / 2.0f);
+    point.value =
+        juce::jlimit(range.minimum, range.maximum, amplitude ? value : std::round(value * 2.0f) / 2.0f);
     curve.points[static_cast<size_t>(at)] = point;
     curve.count = static_cast<decltype(curve.count)>(count + 1);
 
-    const auto name = juce::String("Add ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(at + 1);
+    const auto name =
+        juce::String("Add ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(at + 1);
     submitStructureEdit(edit, name, at);
 }
 
@@ -316,8 +319,8 @@ void CurvesTab::removeNode(int node)
     curve.points[static_cast<size_t>(count - 1)] = {};
     curve.count = static_cast<decltype(curve.count)>(count - 1);
 
-    const auto name =
-        juce::String("Delete ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(node + 1);
+    const auto name = juce::String("Delete ") + (amplitude ? "amplitude" : "pitch") + " curve node " +
+                      juce::String(node + 1);
     submitStructureEdit(edit, name, std::min(node, count - 2));
 }
 

@@ -128,7 +128,8 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
     }
 
     // Beyond the pattern's length the pad fades, but its number stays readable (3.5:1).
-    g.setColour(inPattern ? (active ? juce::Colour(0xbf180f0cu) : theme::dim) : theme::dim.withMultipliedAlpha(0.75f));
+    g.setColour(inPattern ? (active ? juce::Colour(0xbf180f0cu) : theme::dim)
+                          : theme::dim.withMultipliedAlpha(0.75f));
     g.setFont(theme::font(10.0f, true));
     g.drawText(juce::String(index + 1), 7, 10, getWidth() - 14, 12, juce::Justification::topLeft, false);
 

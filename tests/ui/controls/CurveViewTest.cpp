@@ -222,8 +222,8 @@ TEST_F(CurveViewTest, TimeTicksFollowTheHeardSpanInOneTwoFiveSteps)
         double tick;
     };
     // 300 plot pixels, ticks at least 64 apart: at most 4.7 ticks across.
-    const Case cases[] = {{1.2f, 1.0f, 0.5}, {1.2f, 1.484f, 0.5}, {1.2f, 2.6f, 1.0},
-                          {0.1f, 0.12f, 0.005}, {12.0f, 2.6f, 10.0}};
+    const Case cases[] = {
+        {1.2f, 1.0f, 0.5}, {1.2f, 1.484f, 0.5}, {1.2f, 2.6f, 1.0}, {0.1f, 0.12f, 0.005}, {12.0f, 2.6f, 10.0}};
     for (const auto& c : cases)
     {
         view.curve = curveOf({{0.0f, 1.0f}, {c.lastTime, 0.0f}});

@@ -63,7 +63,8 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     EXPECT_LT(moved.value, 0.0f);
     EXPECT_EQ(Access::nodeChoice(editor).getSelectedItemIndex(), 3);
     EXPECT_EQ(view.curve, processor.editableParts().pitchCurve);
-    EXPECT_EQ(Access::nodeKnob(editor, 0).readout.getText(), Access::nodeKnob(editor, 0).formatter(moved.time));
+    EXPECT_EQ(Access::nodeKnob(editor, 0).readout.getText(),
+              Access::nodeKnob(editor, 0).formatter(moved.time));
     EXPECT_EQ(Access::nodeKnob(editor, 1).readout.getText(), juce::String(moved.value, 1) + " st");
     const test::KeepImageOnFailure keep(test::paintToImage(editor), "after-drag");
 }

@@ -243,7 +243,8 @@ TEST_F(Editor, PadPressAndReleaseSendOneNoteOnAndOneNoteOffAtTheEndOfTheHit)
     press(pad);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
     const double heldFrom = juce::Time::getMillisecondCounterHiRes();
-    test::dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounterHiRes() - heldFrom > hitMs + 60.0; });
+    test::dispatchMessagesUntil(
+        [&] { return juce::Time::getMillisecondCounterHiRes() - heldFrom > hitMs + 60.0; });
     EXPECT_EQ(takeAuditionEvents(processor), Events{});
     release(pad);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));

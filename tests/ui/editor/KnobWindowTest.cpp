@@ -13,7 +13,10 @@ using test::xdotool;
 class KnobWindow : public test::EditorWindowFixture
 {
   protected:
-    juce::RangedAudioParameter& parameter(const char* key) { return *processor.parameterTree().getParameter(key); }
+    juce::RangedAudioParameter& parameter(const char* key)
+    {
+        return *processor.parameterTree().getParameter(key);
+    }
 
     // Drags the knob's dial upwards by `pixels` in `moves` equal moves, Shift held throughout.
     void shiftDrag(gravlox::ValueKnob& knob, int pixels, int moves)
@@ -76,14 +79,14 @@ TEST_F(KnobWindow, TypedValuesAreReadAsTheReadoutShowsThem)
         float normalised;
     };
     const Case cases[] = {
-        {0, "synth.tune", "49 Hz", 14.0f / 96.0f},               // G0, MIDI 31
-        {0, "synth.tune", "C1", 24.0f / 96.0f},                  // MIDI 36
-        {1, "synth.length", "500 ms", (0.5f - 0.12f) / 2.48f},   //
-        {1, "synth.length", "1.36", 0.5f},                       // in the readout's seconds
-        {2, "synth.punch", "40 %", 0.4f},                        //
-        {7, "output.level", "-3 dB", 15.0f / 21.0f},             //
-        {7, "output.level", "+40 dB", 1.0f},                     // clamped
-        {7, "output.level", "loud", 1.0f},                       // ignored: the value before
+        {0, "synth.tune", "49 Hz", 14.0f / 96.0f},             // G0, MIDI 31
+        {0, "synth.tune", "C1", 24.0f / 96.0f},                // MIDI 36
+        {1, "synth.length", "500 ms", (0.5f - 0.12f) / 2.48f}, //
+        {1, "synth.length", "1.36", 0.5f},                     // in the readout's seconds
+        {2, "synth.punch", "40 %", 0.4f},                      //
+        {7, "output.level", "-3 dB", 15.0f / 21.0f},           //
+        {7, "output.level", "+40 dB", 1.0f},                   // clamped
+        {7, "output.level", "loud", 1.0f},                     // ignored: the value before
     };
     for (const auto& c : cases)
     {
@@ -103,7 +106,8 @@ TEST_F(KnobWindow, StepKnobsTakeTypedValuesAndReturnToTheirDefaultOnDoubleClick)
     auto& velocity = page.stepKnob(1);
     typeInto(velocity, "35 %");
     ASSERT_TRUE(test::dispatchMessagesUntil(
-        [&] { return processor.editableParts().pattern.steps[static_cast<size_t>(step)].velocity == 0.35f; }));
+        [&]
+        { return processor.editableParts().pattern.steps[static_cast<size_t>(step)].velocity == 0.35f; }));
 
     clickCentreOf(velocity.slider, 2);
     ASSERT_TRUE(test::dispatchMessagesUntil(
@@ -114,7 +118,8 @@ TEST_F(KnobWindow, StepKnobsTakeTypedValuesAndReturnToTheirDefaultOnDoubleClick)
     auto& decayLock = page.stepKnob(5);
     typeInto(decayLock, "60 %");
     ASSERT_TRUE(test::dispatchMessagesUntil(
-        [&] { return processor.editableParts().pattern.steps[static_cast<size_t>(step)].decayLock == 0.6f; }));
+        [&]
+        { return processor.editableParts().pattern.steps[static_cast<size_t>(step)].decayLock == 0.6f; }));
     typeInto(decayLock, "off");
     ASSERT_TRUE(test::dispatchMessagesUntil(
         [&] { return processor.editableParts().pattern.steps[static_cast<size_t>(step)].decayLock < 0.0f; }));
