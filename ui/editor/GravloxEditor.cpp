@@ -282,11 +282,16 @@ void GravloxEditor::explainSilence()
 
 void GravloxEditor::takeBackLostFocus()
 {
-    // A text field that closes (a typed tempo or knob value) leaves the keyboard focus with no
-    // component; the window's keys then stop at the window that holds the editor (the
-    // standalone application's) and the audition keys are dead until a click. While this
-    // window has the focus of the desktop, the editor takes it back.
-    if (juce::Component::getCurrentlyFocusedComponent() != nullptr || !isShowing())
+    // A text field of the editor that closes (a typed tempo or knob value) leaves the keyboard
+    // focus with no component; the window's keys then stop at the window that holds the editor
+    // (the standalone application's) and the audition keys are dead until a click. When the
+    // focus was inside the editor on the last tick and is now nowhere, while no modal window
+    // (an alert) is up and this window has the desktop's focus, the editor takes it back.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool wasInside = focusWasInside;
+    focusWasInside = focused != nullptr && (focused == this || isParentOf(focused));
+    if (focused != nullptr || !wasInside || !isShowing() ||
+        juce::Component::getCurrentlyModalComponent() != nullptr)
         return;
     if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
         grabKeyboardFocus();

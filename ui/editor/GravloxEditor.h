@@ -89,6 +89,7 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     std::atomic<bool> sequenceDirty{false};
     int currentPage = 0;
     bool focusTaken = false;
+    bool focusWasInside = false; // on the last tick
     std::uint64_t lastBlockCount = 0;
     double lastBlockSeenMs = -1.0;
     bool silentPatternExplained = false;
