@@ -90,6 +90,9 @@ class EditorModel
     // The pattern step (0..63) the sequencer was playing at the end of the last block, with
     // swing; -1 while the pattern does not play.
     virtual int playingStep() const noexcept = 0;
+    // How many blocks the audio thread has processed: it stands still while no audio device runs
+    // the processor (the standalone application without one).
+    virtual std::uint64_t processedBlocks() const noexcept = 0;
 };
 
 } // namespace gravlox

@@ -120,6 +120,10 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     bool localTransportIsRunning() const noexcept override { return localTransportRunning.load(); }
     // The largest output sample since the last call; resets it to 0.
     float takeOutputPeak() noexcept override { return outputPeak.exchange(0.0f); }
+    std::uint64_t processedBlocks() const noexcept override
+    {
+        return blocksProcessed.load(std::memory_order_relaxed);
+    }
     // Quarter notes at the end of the last block, or -1 while the pattern is stopped.
     double playheadPosition() const noexcept { return playhead.load(std::memory_order_relaxed); }
     // The last block's tempo in BPM.
@@ -206,6 +210,7 @@ class alignas(64) GravloxProcessor final : public juce::AudioProcessor,
     std::atomic<float> localTempo{120.0f};
     // Lock-free, shared: written by the audio thread, read by the editor.
     alignas(64) std::atomic<float> outputPeak{0.0f};
+    std::atomic<std::uint64_t> blocksProcessed{0};
     alignas(64) std::atomic<double> playhead{-1.0};
     std::atomic<int> patternStep{-1};
 

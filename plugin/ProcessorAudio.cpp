@@ -93,6 +93,7 @@ void GravloxProcessor::releaseResources()
 void GravloxProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    blocksProcessed.fetch_add(1, std::memory_order_relaxed);
     if (buffer.getNumSamples() <= 0)
         return;
     const auto frames = static_cast<std::uint32_t>(buffer.getNumSamples());

@@ -1,6 +1,8 @@
 #include "ui/controls/ParameterKnob.h"
 
 #include "model/ParameterCatalogue.h"
+#include "model/ValueParse.h"
+#include "ui/controls/ParameterHelp.h"
 #include "ui/controls/ValueDisplay.h"
 
 #include <string>
@@ -24,6 +26,24 @@ std::function<juce::String(double)> parameterFormatter(std::string_view identifi
             descriptor != nullptr && descriptor->discrete && descriptor->steps > 1)
             x /= static_cast<double>(descriptor->steps - 1);
         return formatValue(key, static_cast<float>(x));
+    };
+}
+
+// Typed text as the slider value: the parameter's value text read back, over the step index for
+// a stepped parameter.
+std::function<std::optional<double>(const juce::String&)> parameterParser(std::string_view identifier)
+{
+    return [key = std::string(identifier)](const juce::String& text) -> std::optional<double>
+    {
+        const auto* descriptor = ostrel::findParameter(key);
+        if (descriptor == nullptr)
+            return std::nullopt;
+        const auto normalised = ostrel::parseValueText(*descriptor, text.toStdString());
+        if (!normalised)
+            return std::nullopt;
+        if (descriptor->discrete && descriptor->steps > 1)
+            return static_cast<double>(ostrel::choiceIndex(*descriptor, *normalised));
+        return static_cast<double>(*normalised);
     };
 }
 
@@ -51,15 +71,50 @@ ParameterKnob::ParameterKnob(juce::AudioProcessorValueTreeState& tree, std::stri
     : ValueKnob(knobName(tree.getParameter(toJuce(identifier)), identifier, label),
                 parameterFormatter(identifier))
 {
-    if (auto* parameter = tree.getParameter(toJuce(identifier)))
+    parser = parameterParser(identifier);
+    parameter = tree.getParameter(toJuce(identifier));
+    if (parameter != nullptr)
     {
         attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, slider);
-        slider.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+        setDefaultValue(parameter->convertFrom0to1(parameter->getDefaultValue()));
     }
+    if (const auto* descriptor = ostrel::findParameter(identifier))
+        setHelpText(toJuce(descriptor->name), parameterHelp(identifier));
     setBipolar(isBipolarParameter(identifier));
     refreshReadout();
 }
 
 ParameterKnob::~ParameterKnob() = default;
+
+void ParameterKnob::setValueFromUser(double value)
+{
+    if (parameter == nullptr)
+    {
+        ValueKnob::setValueFromUser(value);
+        return;
+    }
+    parameter->beginChangeGesture();
+    slider.setValue(value, juce::sendNotificationSync);
+    parameter->endChangeGesture();
+}
+
+void ParameterKnob::addMenuItems(juce::PopupMenu& menu)
+{
+    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (parameter == nullptr || editor == nullptr)
+        return;
+    auto* host = editor->getHostContext();
+    if (host == nullptr)
+        return;
+    const auto hostMenu = host->getContextMenuForParameter(parameter);
+    if (hostMenu == nullptr)
+        return;
+    const auto items = hostMenu->getEquivalentPopupMenu();
+    if (items.getNumItems() == 0)
+        return;
+    menu.addSeparator();
+    for (juce::PopupMenu::MenuItemIterator it(items); it.next();)
+        menu.addItem(it.getItem());
+}
 
 } // namespace gravlox

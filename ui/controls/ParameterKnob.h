@@ -23,6 +23,15 @@ class ParameterKnob : public ValueKnob
 
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
+  protected:
+    // One host gesture around the change.
+    void setValueFromUser(double value) override;
+    // The host's own items for the parameter (automation, MIDI learn), where the format has them.
+    void addMenuItems(juce::PopupMenu& menu) override;
+
+  private:
+    juce::RangedAudioParameter* parameter = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterKnob)
 };
 

@@ -91,9 +91,14 @@ void SectionPanel::resized()
         const int n = static_cast<int>(gridControls.size());
         const int firstColumns = w - 2 * kInset < kMinGridCell ? 1 : juce::jmin(n, d / kMinGridCell);
         const int rows = (n + firstColumns - 1) / firstColumns;
-        const int cellHeight = juce::jmin(remaining / juce::jmax(rows, 1), kMaxGridRow);
+        const float growth = juce::jmax(cellGrowth, 1.0f);
+        const int cellHeight = juce::jmin(remaining / juce::jmax(rows, 1),
+                                          juce::roundToInt(static_cast<float>(kMaxGridRow) * growth));
         const int columns = (n + rows - 1) / rows;
-        const int cellWidth = juce::jmin(d / columns, kMaxGridCell);
+        const int cellWidth =
+            juce::jmin(d / columns, juce::roundToInt(static_cast<float>(kMaxGridCell) * growth));
+        if (growth > 1.0f)
+            y += (remaining - cellHeight * rows) / 2;
 
         for (int i = 0; i < n; ++i)
         {

@@ -26,6 +26,9 @@ class SectionPanel : public juce::Component
     juce::String subtitle;
     std::vector<std::unique_ptr<juce::Component>> rowControls;
     std::vector<std::unique_ptr<juce::Component>> gridControls;
+    // How much larger than their usual 150 x 140 the knob cells may grow (1: not at all), and
+    // then the grid is centred in the height left. A page with room to spare sets it.
+    float cellGrowth = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SectionPanel)
 };

@@ -1,6 +1,9 @@
 #include "ui/editor/AuditionPads.h"
 
+#include "model/ParameterCatalogue.h"
 #include "ui/controls/Theme.h"
+
+#include <algorithm>
 
 namespace gravlox
 {
@@ -13,6 +16,7 @@ constexpr int kPadGap = 6;        // between neighbouring pads
 constexpr int kRowShortfall = 14; // the pads are this much shorter than the footer's row
 constexpr int kCaptionTop = 6;
 constexpr int kCaptionShortfall = 20;
+constexpr int kNoteOffCheckMs = 5;
 
 } // namespace
 
@@ -41,9 +45,59 @@ AuditionPads::AuditionPads(EditorModel& editorModel) : model(editorModel)
 
 AuditionPads::~AuditionPads()
 {
+    stopTimer();
     for (int i = 0; i < editor::kPadCount; ++i)
-        if (keysHeld[static_cast<size_t>(i)] || padsHeld[static_cast<size_t>(i)])
+        if (sounding[static_cast<size_t>(i)])
             send(i, false);
+}
+
+double AuditionPads::hitMilliseconds() const
+{
+    const auto& row = ostrel::descriptor(ostrel::ParameterId::SynthLength);
+    const float length = ostrel::normalizedToRange(
+        model.parameter(ostrel::ParameterId::SynthLength).getValue(), row.minimum, row.maximum);
+    const auto curve = model.editableParts().amplitudeCurve;
+    const int count = std::min<int>(curve.count, static_cast<int>(ostrel::Curve::kCapacity));
+    const float end = count > 0 ? curve.points[static_cast<size_t>(count - 1)].time : 1.0f;
+    return 1000.0 * static_cast<double>(length) * static_cast<double>(std::max(end, 0.0f));
+}
+
+void AuditionPads::press(int pad)
+{
+    const auto index = static_cast<size_t>(pad);
+    if (sounding[index])
+        send(pad, false); // a new press while the last hit still plays retriggers it
+    lastPressMs = juce::Time::getMillisecondCounterHiRes();
+    noteOffAt[index] = lastPressMs + hitMilliseconds();
+    send(pad, true);
+    if (!isTimerRunning())
+        startTimer(kNoteOffCheckMs);
+}
+
+void AuditionPads::letGo(int pad)
+{
+    const auto index = static_cast<size_t>(pad);
+    if (sounding[index] && juce::Time::getMillisecondCounterHiRes() >= noteOffAt[index])
+        send(pad, false);
+}
+
+void AuditionPads::timerCallback()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    bool waiting = false;
+    for (int i = 0; i < editor::kPadCount; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        if (!sounding[index])
+            continue;
+        // Held past the hit's end (a sustaining sound), the note ends when the press does.
+        if (now >= noteOffAt[index] && !keysHeld[index] && !padsHeld[index])
+            send(i, false);
+        else
+            waiting = true;
+    }
+    if (!waiting)
+        stopTimer();
 }
 
 AuditionPads::Layout AuditionPads::layoutFor(int width, int height) const
@@ -52,6 +106,8 @@ AuditionPads::Layout AuditionPads::layoutFor(int width, int height) const
     const int row = std::max(height - kBottomMargin, 0);
     layout.caption = {0, kCaptionTop, std::min(width, kCaptionWidth), std::max(row - kCaptionShortfall, 0)};
     const int slot = std::max(width - kCaptionWidth, 0) / editor::kPadCount;
+    layout.notice = {kCaptionWidth + kPadGap / 2, std::max(row - kRowShortfall, 0) + 4,
+                     std::max(width - kCaptionWidth - kPadGap, 0), 16};
     for (size_t i = 0; i < layout.pads.size(); ++i)
         layout.pads[i] = {kCaptionWidth + slot * static_cast<int>(i) + kPadGap / 2, 0,
                           std::max(slot - kPadGap, 0), std::max(row - kRowShortfall, 0)};
@@ -71,6 +127,25 @@ void AuditionPads::paint(juce::Graphics& g)
     g.setColour(theme::dim);
     g.setFont(theme::font(9.5f, true).withExtraKerningFactor(0.16f));
     g.drawText("PLAY", layout.caption, juce::Justification::topLeft, false);
+    if (noticeText.isNotEmpty())
+    {
+        g.setColour(theme::hot);
+        g.setFont(theme::font(12.0f, true));
+        g.drawText(noticeText, layout.notice, juce::Justification::centredLeft, true);
+    }
+}
+
+bool AuditionPads::pressedWithin(double milliseconds) const
+{
+    return juce::Time::getMillisecondCounterHiRes() - lastPressMs <= milliseconds;
+}
+
+void AuditionPads::showNotice(const juce::String& text)
+{
+    if (text == noticeText)
+        return;
+    noticeText = text;
+    repaint();
 }
 
 bool AuditionPads::updateHeldKeys()
@@ -92,7 +167,7 @@ bool AuditionPads::updateHeldKeys()
         changed = true;
         keysHeld[index] = down;
         if (!padsHeld[index])
-            send(i, down);
+            down ? press(i) : letGo(i);
         pads[index]->setToggleState(down, juce::dontSendNotification);
     }
     return changed;
@@ -106,11 +181,12 @@ void AuditionPads::padStateChanged(int pad)
         return;
     padsHeld[index] = pressed;
     if (!keysHeld[index])
-        send(pad, pressed);
+        pressed ? press(pad) : letGo(pad);
 }
 
 void AuditionPads::send(int pad, bool on)
 {
+    sounding[static_cast<size_t>(pad)] = on;
     // A full queue drops the event and flags the overflow.
     model.audition(editor::kPreviewNotes[static_cast<size_t>(pad)], on);
 }

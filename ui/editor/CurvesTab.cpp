@@ -1,5 +1,6 @@
 #include "ui/editor/CurvesTab.h"
 
+#include "model/ParameterCatalogue.h"
 #include "model/PatternFields.h"
 #include "ui/controls/PaintPanel.h"
 #include "ui/controls/Theme.h"
@@ -27,17 +28,31 @@ constexpr int kKnobHeight = 118; // at most; half the view's height
 constexpr int kKnobInset = 4;
 constexpr int kKnobShrink = 8;
 
-const char* const kCurveHint =
-    "Drag a node, or pick one and fine-tune it with the knobs. Pitch is in semitones above the tuned note.";
+constexpr std::array<const char*, 3> kKnobWords{"time", "value", "tension"};
 
+const char* const kCurveHint =
+    "Drag a node (Ctrl snaps), double-click to add one, Delete or right-click to remove it. Pitch is in "
+    "semitones above the tuned note.";
+
+// A heard time: "45.0 ms" below 0.1 s, "740 ms" below 1 s, then "1.78 s".
 juce::String timeReadout(double seconds)
 {
-    return juce::String(seconds * 1000.0, seconds < 0.1 ? 1 : 0) + " ms";
+    if (seconds < 0.0995)
+        return juce::String(seconds * 1000.0, 1) + " ms";
+    if (seconds < 0.9995)
+        return juce::String(juce::roundToInt(seconds * 1000.0)) + " ms";
+    return juce::String(seconds, 2) + " s";
 }
 
 juce::String tensionReadout(double tension)
 {
     return juce::String(tension, 2);
+}
+
+const ostrel::Curve& initialCurve(bool amplitude)
+{
+    static const auto initial = ostrel::PatchState::makeDefault();
+    return amplitude ? initial.amplitudeCurve : initial.pitchCurve;
 }
 
 } // namespace
@@ -47,6 +62,10 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     curveView.setTitle("Envelope curve");
     curveView.onNodeSelected = [this](int node) { nodeSelected(node); };
     curveView.onNodeMoved = [this](int node, float time, float value) { nodeMoved(node, time, value); };
+    curveView.onDragEnded = [this](int) { endGesture(); };
+    curveView.onAddRequested = [this](float time, float value) { addNode(time, value); };
+    curveView.onRemoveRequested = [this](int node) { removeNode(node); };
+    curveView.setWantsKeyboardFocus(true); // Delete and Backspace remove the selected node
 
     curveChoice.addItem("Pitch curve", kPitchCurveId);
     curveChoice.addItem("Amplitude curve", kAmplitudeCurveId);
@@ -57,7 +76,11 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     nodeChoice.setTitle("Curve node");
     nodeChoice.onChange = [this] { refresh(); };
 
-    nodeKnobs[kTimeKnob] = std::make_unique<ValueKnob>("Time", timeReadout);
+    // The Time knob holds the node's time in note lengths, as the patch stores it, and shows the
+    // time it is heard at.
+    nodeKnobs[kTimeKnob] = std::make_unique<ValueKnob>(
+        "Time",
+        [this](double noteLengths) { return timeReadout(noteLengths * static_cast<double>(lengthSeconds)); });
     nodeKnobs[kValueKnob] =
         std::make_unique<ValueKnob>("Value",
                                     [this](double value)
@@ -77,15 +100,33 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
                                              ostrel::kCurveTensionRange.maximum, 0.01);
     nodeKnobs[kTensionKnob]->setBipolar(true);
 
-    for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
-        nodeKnobs[static_cast<size_t>(i)]->slider.onValueChange = [this, i] { knobChanged(i); };
+    nodeKnobs[kTimeKnob]->setHelpText("Node time", "When the node is reached, in the time heard after the "
+                                                   "note starts (the stored time is a fraction of Length).");
+    nodeKnobs[kValueKnob]->setHelpText("Node value", "Semitones above the tuned note on the pitch curve, "
+                                                     "the gain on the amplitude curve.");
+    nodeKnobs[kTensionKnob]->setHelpText("Node tension", "The shape of the segments around the node: "
+                                                         "eased above 0, sudden below.");
+    nodeKnobs[kTensionKnob]->setDefaultValue(0.0);
 
-    for (auto* toggle : {&keytrackToggle, &phaseLockToggle})
-        toggle->onClick = [this]
-        {
-            if (!updating)
-                commit();
-        };
+    for (int i = 0; i < static_cast<int>(nodeKnobs.size()); ++i)
+    {
+        auto& slider = nodeKnobs[static_cast<size_t>(i)]->slider;
+        slider.onValueChange = [this, i] { knobChanged(i); };
+        slider.onDragStart = [this, i]
+        { session.beginGesture(nodeActionName(kKnobWords[static_cast<size_t>(i)])); };
+        slider.onDragEnd = [this] { endGesture(); };
+    }
+
+    keytrackToggle.onClick = [this]
+    {
+        if (!updating)
+            commit(nodeActionName("keytrack"));
+    };
+    phaseLockToggle.onClick = [this]
+    {
+        if (!updating)
+            commit(nodeActionName("phase lock"));
+    };
 
     for (auto* c : std::initializer_list<juce::Component*>{&curveView, &curveChoice, &nodeChoice,
                                                            &keytrackToggle, &phaseLockToggle})
@@ -97,8 +138,28 @@ CurvesTab::CurvesTab(EditSession& editSession) : session(editSession)
     }
 }
 
+float CurvesTab::heardLengthSeconds() const
+{
+    const auto& row = ostrel::descriptor(ostrel::ParameterId::SynthLength);
+    const float normalised = session.model.parameter(ostrel::ParameterId::SynthLength).getValue();
+    return ostrel::normalizedToRange(normalised, row.minimum, row.maximum);
+}
+
+void CurvesTab::followLength()
+{
+    const float length = heardLengthSeconds();
+    if (length == lengthSeconds)
+        return;
+    lengthSeconds = length;
+    curveView.secondsPerTimeUnit = length;
+    curveView.repaint();
+    nodeKnobs[kTimeKnob]->refreshReadout();
+}
+
 void CurvesTab::refresh()
 {
+    lengthSeconds = heardLengthSeconds();
+    curveView.secondsPerTimeUnit = lengthSeconds;
     const auto parts = session.model.editableParts();
     const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
     const auto& curve = amplitude ? parts.amplitudeCurve : parts.pitchCurve;
@@ -125,6 +186,13 @@ void CurvesTab::refresh()
         value.setBipolar(!amplitude);
 
         const auto& point = curve.points[static_cast<size_t>(position)];
+        // Double-click returns a node to where Init 808 has the node of that number (the last
+        // one where this curve has more), to the tuned note or full gain, and to no tension.
+        const auto& initial = initialCurve(amplitude);
+        const int initialNode = std::min(position, static_cast<int>(initial.count) - 1);
+        if (initialNode >= 0)
+            nodeKnobs[kTimeKnob]->setDefaultValue(initial.points[static_cast<size_t>(initialNode)].time);
+        value.setDefaultValue(amplitude ? 1.0 : 0.0);
         nodeKnobs[kTimeKnob]->slider.setValue(point.time, juce::dontSendNotification);
         value.slider.setValue(point.value, juce::dontSendNotification);
         nodeKnobs[kTensionKnob]->slider.setValue(point.tension, juce::dontSendNotification);
@@ -139,11 +207,27 @@ void CurvesTab::refresh()
 
 void CurvesTab::tick()
 {
+    followLength();
     if (pendingEdit)
-        commit();
+        commit(pendingAction);
 }
 
-void CurvesTab::commit()
+juce::String CurvesTab::nodeActionName(const juce::String& what) const
+{
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    return juce::String(amplitude ? "Amplitude" : "Pitch") + " curve node " +
+           juce::String(std::max(nodeChoice.getSelectedItemIndex(), 0) + 1) + " " + what;
+}
+
+void CurvesTab::endGesture()
+{
+    // The move still waiting for the tick belongs to the gesture.
+    if (pendingEdit)
+        commit(pendingAction);
+    session.endGesture();
+}
+
+void CurvesTab::commit(const juce::String& actionName)
 {
     pendingEdit = false;
     ostrel::PatchEdit edit = session.model.editableParts();
@@ -167,7 +251,7 @@ void CurvesTab::commit()
     point.phaseLock = phaseLockToggle.getToggleState();
 
     juce::String error;
-    if (session.submitOwnEdit(edit, "Curve node", error))
+    if (session.submitOwnEdit(edit, actionName, error))
     {
         if (curveRefusal.isNotEmpty())
         {
@@ -183,6 +267,82 @@ void CurvesTab::commit()
         onEdited();
 }
 
+void CurvesTab::addNode(float time, float value)
+{
+    if (pendingEdit)
+        commit(pendingAction);
+    ostrel::PatchEdit edit = session.model.editableParts();
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    auto& curve = amplitude ? edit.amplitudeCurve : edit.pitchCurve;
+    const int count = curve.count;
+    if (count >= static_cast<int>(ostrel::Curve::kCapacity))
+    {
+        showRefusal("A curve holds at most 16 nodes.");
+        return;
+    }
+    // After every node at or before the time: the times stay in order.
+    int at = 0;
+    while (at < count && curve.points[static_cast<size_t>(at)].time <= time)
+        ++at;
+    for (int i = count; i > at; --i)
+        curve.points[static_cast<size_t>(i)] = curve.points[static_cast<size_t>(i - 1)];
+    const auto& range = amplitude ? ostrel::kAmplitudeCurveValueRange : ostrel::kPitchCurveValueRange;
+    ostrel::CurvePoint point;
+    point.time = std::min(std::max(time, 0.0f), kLatestNodeTime);
+    point.value =
+        juce::jlimit(range.minimum, range.maximum, amplitude ? value : std::round(value * 2.0f) / 2.0f);
+    curve.points[static_cast<size_t>(at)] = point;
+    curve.count = static_cast<decltype(curve.count)>(count + 1);
+
+    const auto name =
+        juce::String("Add ") + (amplitude ? "amplitude" : "pitch") + " curve node " + juce::String(at + 1);
+    submitStructureEdit(edit, name, at);
+}
+
+void CurvesTab::removeNode(int node)
+{
+    if (pendingEdit)
+        commit(pendingAction);
+    ostrel::PatchEdit edit = session.model.editableParts();
+    const bool amplitude = curveChoice.getSelectedId() == kAmplitudeCurveId;
+    auto& curve = amplitude ? edit.amplitudeCurve : edit.pitchCurve;
+    const int count = curve.count;
+    if (node < 0 || node >= count)
+        return;
+    if (count <= 2)
+    {
+        showRefusal("A curve keeps at least two nodes.");
+        return;
+    }
+    for (int i = node; i < count - 1; ++i)
+        curve.points[static_cast<size_t>(i)] = curve.points[static_cast<size_t>(i + 1)];
+    curve.points[static_cast<size_t>(count - 1)] = {};
+    curve.count = static_cast<decltype(curve.count)>(count - 1);
+
+    const auto name = juce::String("Delete ") + (amplitude ? "amplitude" : "pitch") + " curve node " +
+                      juce::String(node + 1);
+    submitStructureEdit(edit, name, std::min(node, count - 2));
+}
+
+void CurvesTab::submitStructureEdit(const ostrel::PatchEdit& edit, const juce::String& name, int selectAfter)
+{
+    juce::String error;
+    if (!session.submitOwnEdit(edit, name, error))
+    {
+        showRefusal(error);
+        return;
+    }
+    if (curveRefusal.isNotEmpty())
+    {
+        curveRefusal.clear();
+        repaint();
+    }
+    refresh();
+    nodeChoice.setSelectedItemIndex(selectAfter, juce::sendNotificationSync);
+    if (onEdited)
+        onEdited();
+}
+
 void CurvesTab::showRefusal(const juce::String& error)
 {
     curveRefusal = error.isNotEmpty() ? error : juce::String("The curve edit was refused.");
@@ -194,8 +354,11 @@ void CurvesTab::showRefusal(const juce::String& error)
 void CurvesTab::knobChanged(int knob)
 {
     nodeKnobs[static_cast<size_t>(knob)]->refreshReadout();
-    if (!updating)
+    if (!updating && !pendingEdit)
+    {
         pendingEdit = true; // committed by the next tick
+        pendingAction = nodeActionName(kKnobWords[static_cast<size_t>(knob)]);
+    }
 }
 
 void CurvesTab::nodeSelected(int node)
@@ -210,8 +373,12 @@ void CurvesTab::nodeMoved(int node, float time, float value)
 {
     if (nodeChoice.getSelectedItemIndex() != node)
         nodeSelected(node);
+    const auto name = nodeActionName("position");
+    if (!session.inGesture())
+        session.beginGesture(name);
     nodeKnobs[kTimeKnob]->slider.setValue(time, juce::sendNotificationSync);
     nodeKnobs[kValueKnob]->slider.setValue(value, juce::sendNotificationSync);
+    pendingAction = name;
 }
 
 CurvesTab::Layout CurvesTab::layoutFor(int width, int height) const

@@ -30,11 +30,17 @@ class CurvesTab final : public juce::Component
 
     // Fills the controls from the current patch.
     void refresh();
-    // Submits the selected node as the controls set it (nothing with an empty curve).
-    void commit();
+    // Submits the selected node as the controls set it (nothing with an empty curve), under the
+    // name the undo history shows ("Pitch curve node 3 time").
+    void commit(const juce::String& actionName = "Curve node");
     // Every timer tick: commits a knob or drag move made since the last.
     void tick();
     bool editPending() const noexcept { return pendingEdit; }
+
+    // A node added at a time (note lengths) and value, or removed; the new or the next node is
+    // selected after. A curve holds 2 to 16 nodes: beyond, the tab shows why nothing happened.
+    void addNode(float time, float value);
+    void removeNode(int node);
 
     // An accepted edit (the sound changed) and a refused one, with its text.
     std::function<void()> onEdited;
@@ -67,6 +73,15 @@ class CurvesTab final : public juce::Component
     void nodeMoved(int node, float time, float value);
     void knobChanged(int knob);
     void showRefusal(const juce::String& error);
+    void submitStructureEdit(const ostrel::PatchEdit& edit, const juce::String& name, int selectAfter);
+    // "Pitch curve node 3 " + what, for the selected node.
+    juce::String nodeActionName(const juce::String& what) const;
+    // Ends a knob or node drag: commits its last move, then closes the gesture.
+    void endGesture();
+    // The Length parameter in seconds: a curve time of 1 is heard that long after the note on.
+    float heardLengthSeconds() const;
+    // Redraws the times when Length moved since they were shown.
+    void followLength();
 
     EditSession& session;
     CurveView curveView;
@@ -76,8 +91,10 @@ class CurvesTab final : public juce::Component
     juce::ToggleButton keytrackToggle{"Keytrack node"};
     juce::ToggleButton phaseLockToggle{"Phase lock"};
     juce::String curveRefusal;
+    float lengthSeconds = 1.0f; // the Length the times are shown with
     bool updating = false;
     bool pendingEdit = false;
+    juce::String pendingAction; // the name the pending edit is submitted under
 };
 
 } // namespace gravlox

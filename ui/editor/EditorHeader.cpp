@@ -419,7 +419,12 @@ void EditorHeader::refreshSoundStatus()
                              : status.provenanceUnverified ? engine + " / Legacy source unverified"
                                                            : engine + " / PROTECTED",
                              juce::dontSendNotification);
-    soundStatusLabel.setTooltip(message);
+    // The plain line names the sound engine version the patch was made for; "PROTECTED" says that
+    // a project state this build cannot play would be kept unchanged instead of overwritten.
+    soundStatusLabel.setTooltip(message.isNotEmpty()
+                                    ? message
+                                    : "Sound engine version of this patch. PROTECTED: a project state "
+                                      "this build cannot play is kept unchanged, never overwritten.");
     soundStatusLabel.setColour(juce::Label::textColourId,
                                showingRefusal || retained                               ? theme::hot
                                : status.settingsUnreadable || status.provenanceUnverified ? theme::hotSoft

@@ -17,6 +17,11 @@ namespace
 constexpr int kTimerMilliseconds = 33;
 constexpr int kRestingTimerMilliseconds = 100;
 constexpr int kQuietTicksBeforeResting = 15;
+// The standalone application without an audio device runs no blocks: after this long without
+// one, a press or the pattern's transport says why nothing is heard, for this long.
+constexpr double kNoAudioAfterMs = 400.0;
+constexpr double kNoticeMs = 4000.0;
+const char* const kNoAudioDevice = "No audio device: choose one in Options";
 
 // The window's frame; all sizes are pixels, and nothing goes below zero.
 constexpr int kMargin = 22; // left and right margin of all content
@@ -241,6 +246,8 @@ void GravloxEditor::paint(juce::Graphics& g)
 void GravloxEditor::timerCallback()
 {
     takeFocusOnceShown();
+    takeBackLostFocus();
+    explainSilence();
     editorHeader.refreshSoundStatus();
     editorHeader.updateMeter();
     sequence.tick();
@@ -294,6 +301,40 @@ void GravloxEditor::takeFocusOnceShown()
     focusTaken = true;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
         focused == nullptr || !isParentOf(focused))
+        grabKeyboardFocus();
+}
+
+void GravloxEditor::explainSilence()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (const auto blocks = model.processedBlocks(); blocks != lastBlockCount || lastBlockSeenMs < 0.0)
+    {
+        lastBlockCount = blocks;
+        lastBlockSeenMs = now;
+    }
+    const bool silent = model.runsStandalone() && now - lastBlockSeenMs > kNoAudioAfterMs;
+    pads.showNotice(silent && pads.pressedWithin(kNoticeMs) ? kNoAudioDevice : "");
+
+    const bool patternSilent = silent && model.localTransportIsRunning();
+    if (patternSilent && !silentPatternExplained)
+        sequence.showHint(kNoAudioDevice);
+    silentPatternExplained = patternSilent;
+}
+
+void GravloxEditor::takeBackLostFocus()
+{
+    // A text field of the editor that closes (a typed tempo or knob value) leaves the keyboard
+    // focus with no component; the window's keys then stop at the window that holds the editor
+    // (the standalone application's) and the audition keys are dead until a click. When the
+    // focus was inside the editor on the last tick and is now nowhere, while no modal window
+    // (an alert) is up and this window has the desktop's focus, the editor takes it back.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool wasInside = focusWasInside;
+    focusWasInside = focused != nullptr && (focused == this || isParentOf(focused));
+    if (focused != nullptr || !wasInside || !isShowing() ||
+        juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
         grabKeyboardFocus();
 }
 

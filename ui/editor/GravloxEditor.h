@@ -72,6 +72,10 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     // Back to the fast timer.
     void wake();
     void runTimerAt(int milliseconds);
+    void takeBackLostFocus();
+    // In the standalone application without an audio device: says so after a press or while
+    // the pattern's transport runs.
+    void explainSilence();
     void refreshPages();
 
     gravlox::EditorModel& model;
@@ -93,6 +97,10 @@ class GravloxEditor final : public juce::AudioProcessorEditor,
     int currentPage = 0;
     int quietTicks = 0;
     bool focusTaken = false;
+    bool focusWasInside = false; // on the last tick
+    std::uint64_t lastBlockCount = 0;
+    double lastBlockSeenMs = -1.0;
+    bool silentPatternExplained = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GravloxEditor)
 };

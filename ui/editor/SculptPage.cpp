@@ -15,6 +15,10 @@ constexpr int kNarrowTextWidth = 63;
 constexpr int kTabTextPadding = 34; // around a wider name
 constexpr int kPanelTopGap = 12;    // between the tabs and the panels
 constexpr int kPanelGap = 12;       // between two panels
+// Panels taller than at the default window size (1040 x 740) let their knobs grow, up to half
+// as large again.
+constexpr float kDefaultPanelHeight = 422.0f;
+constexpr float kMaxKnobGrowth = 1.5f;
 
 } // namespace
 
@@ -78,9 +82,14 @@ void SculptPage::resized()
     curvesTab.setBounds(0, top, width, std::max(panelHeight, 0));
 
     std::vector<SectionPanel*> shown;
+    const float growth =
+        juce::jlimit(1.0f, kMaxKnobGrowth, static_cast<float>(panelHeight) / kDefaultPanelHeight);
     for (auto& [tabIndex, panel] : sectionPanels)
+    {
+        panel->cellGrowth = growth;
         if (tabIndex == shownSection)
             shown.push_back(panel.get());
+    }
 
     if (shown.size() == 1)
         shown[0]->setBounds(0, top, width, panelHeight);

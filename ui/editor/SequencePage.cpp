@@ -8,6 +8,7 @@
 #include "ui/controls/ParameterSwitch.h"
 #include "ui/controls/Theme.h"
 #include "ui/editor/Caption.h"
+#include "ui/editor/KnobHelp.h"
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,8 @@ SequencePage::SequencePage(EditSession& editSession) : session(editSession), mod
         const auto& range = ostrel::stepFieldRange(field);
         knob->slider.setRange(knobBound(range.minimum), knobBound(range.maximum), range.whole ? 1.0 : 0.01);
         knob->setBipolar(spec.bipolar);
+        knob->setDefaultValue(ostrel::stepFieldValue(ostrel::PatternStep{}, field));
+        knob->setHelpText("Step " + juce::String(spec.name).toLowerCase(), editor::stepFieldHelp(field));
         auto* raw = knob.get();
         knob->slider.onValueChange = [this, raw]
         {

@@ -127,7 +127,9 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
         g.fillPath(tick);
     }
 
-    g.setColour((active ? juce::Colour(0xbf180f0cu) : theme::dim).withMultipliedAlpha(a));
+    // Beyond the pattern's length the pad fades, but its number stays readable (3.5:1).
+    g.setColour(inPattern ? (active ? juce::Colour(0xbf180f0cu) : theme::dim)
+                          : theme::dim.withMultipliedAlpha(0.75f));
     g.setFont(theme::font(10.0f, true));
     g.drawText(juce::String(index + 1), 7, 10, getWidth() - 14, 12, juce::Justification::topLeft, false);
 

@@ -200,14 +200,43 @@ TEST_F(CurveViewTest, AViewTooSmallForAPlotIgnoresDrags)
     EXPECT_EQ(view.curve.points[0].time, 0.0f);
 }
 
-TEST_F(CurveViewTest, TheSpanCaptionShowsTheLastNodesTimeAtLeastFiftyMilliseconds)
+// Curve times are note lengths; the captions show them as heard, times the hit's Length.
+TEST_F(CurveViewTest, TheSpanCaptionShowsTheLastNodesHeardTime)
 {
     view.curve = ostrel::PatchState::makeDefault().amplitudeCurve;
     EXPECT_EQ(view.timeSpanCaption(), "1.20 S");
+    view.secondsPerTimeUnit = 1.484f;
+    EXPECT_EQ(view.timeSpanCaption(), "1.78 S");
+    view.secondsPerTimeUnit = 1.0f;
     view.curve = curveOf({{0.0f, 1.0f}, {0.01f, 0.0f}});
     EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
     view.curve = {};
     EXPECT_EQ(view.timeSpanCaption(), "0.05 S");
+}
+
+TEST_F(CurveViewTest, TimeTicksFollowTheHeardSpanInOneTwoFiveSteps)
+{
+    struct Case
+    {
+        float lastTime, secondsPerUnit;
+        double tick;
+    };
+    // 300 plot pixels, ticks at least 64 apart: at most 4.7 ticks across.
+    const Case cases[] = {
+        {1.2f, 1.0f, 0.5}, {1.2f, 1.484f, 0.5}, {1.2f, 2.6f, 1.0}, {0.1f, 0.12f, 0.005}, {12.0f, 2.6f, 10.0}};
+    for (const auto& c : cases)
+    {
+        view.curve = curveOf({{0.0f, 1.0f}, {c.lastTime, 0.0f}});
+        view.secondsPerTimeUnit = c.secondsPerUnit;
+        EXPECT_DOUBLE_EQ(view.timeTickSeconds(), c.tick) << c.lastTime << " x " << c.secondsPerUnit;
+    }
+    EXPECT_EQ(CurveView::timeLabel(0.0), "0 ms");
+    EXPECT_EQ(CurveView::timeLabel(0.005), "5 ms");
+    EXPECT_EQ(CurveView::timeLabel(0.0025), "2.5 ms");
+    EXPECT_EQ(CurveView::timeLabel(0.25), "250 ms");
+    EXPECT_EQ(CurveView::timeLabel(1.0), "1.0 s");
+    EXPECT_EQ(CurveView::timeLabel(1.5), "1.5 s");
+    EXPECT_EQ(CurveView::timeLabel(1.25), "1.25 s");
 }
 
 // Rows of column x painted in the curve's line colour.
@@ -220,21 +249,50 @@ juce::Range<int> hotRowsAt(const juce::Image& image, int x)
     return rows;
 }
 
-TEST_F(CurveViewTest, ValuesOutsideTheRangeAreDrawnOnItsEdge)
+// The shown range grows in grid steps to take in every node, so that each is drawn where it is
+// and a drag of one node leaves the others as they are.
+TEST_F(CurveViewTest, TheRangeGrowsToShowEveryNode)
 {
     view.amplitude = false;
-    // From +24 down to -30 semitones, below the shown -12: the second half lies on the bottom.
+    // From +24 down to -30 semitones, below the usual -12: the range becomes -36 .. 48.
     view.curve = curveOf({{0.0f, 24.0f}, {0.5f, -30.0f}, {1.0f, -30.0f}});
+    EXPECT_EQ(view.valueSpan().minimum, -36.0f);
+    EXPECT_EQ(view.valueSpan().maximum, 48.0f);
     const auto image = gravlox::test::paintToImage(view);
-    gravlox::test::KeepImageOnFailure keep(image, "clamped");
+    gravlox::test::KeepImageOnFailure keep(image, "grown");
 
-    EXPECT_EQ(view.nodePosition(1).y, 234.0f);
+    // -30 of -36 .. 48: 234 - 6 / 84 * 200.
+    EXPECT_NEAR(view.nodePosition(1).y, 234.0f - 6.0f / 84.0f * 200.0f, 1e-3);
     const auto rows = hotRowsAt(image, 56 + 225); // t = 0.75
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_GE(rows.getStart(), 232);
-    EXPECT_LE(rows.getEnd(), 237);
-    // The first node's line starts at +24: 234 - 36 / 60 * 200 = 114.
-    EXPECT_NEAR(view.nodePosition(0).y, 114.0f, 1e-4);
+    EXPECT_NEAR(rows.getStart(), 234 - 14, 3);
+    EXPECT_NEAR(view.nodePosition(0).y, 234.0f - 60.0f / 84.0f * 200.0f, 1e-3);
+
+    // A node at -42.9 (the case) is drawn at its value and a drag of another node
+    // leaves it where it was.
+    view.curve = curveOf({{0.0f, 24.0f}, {0.5f, -42.9f}, {1.0f, 0.0f}});
+    EXPECT_EQ(view.valueSpan().minimum, -48.0f);
+    const auto first = view.nodePosition(0);
+    press(first);
+    dragTo(first + Point{0.0f, 30.0f}, first);
+    release(first + Point{0.0f, 30.0f});
+    EXPECT_EQ(view.curve.points[1].value, -42.9f);
+    EXPECT_EQ(view.curve.points[2].value, 0.0f);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].index, 0);
+}
+
+TEST_F(CurveViewTest, TheRangeStaysFrozenWhileANodeIsDraggedOutOfIt)
+{
+    view.amplitude = false;
+    view.curve = curveOf({{0.0f, 24.0f}, {0.5f, -30.0f}, {1.0f, 0.0f}});
+    const auto node = view.nodePosition(1);
+    press(node);
+    // Pointer below the plot: the node goes to the bottom of the range frozen at the press.
+    dragTo({node.x, 400.0f}, node);
+    EXPECT_EQ(view.curve.points[1].value, -36.0f);
+    EXPECT_EQ(view.valueSpan().minimum, -36.0f);
+    release({node.x, 400.0f});
 }
 
 TEST_F(CurveViewTest, AnEmptyCurveDrawsOnlyTheBackground)
@@ -259,6 +317,61 @@ TEST_F(CurveViewTest, TheSelectedNodeIsDrawnLargerInInk)
     EXPECT_GT(inkAround(1), 40);
     EXPECT_EQ(inkAround(0), 0);
     EXPECT_EQ(inkAround(2), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CurveViewTest, DoubleClickOnEmptySpaceAsksForANodeThere)
+{
+    std::vector<std::pair<float, float>> added;
+    view.onAddRequested = [&](float time, float value) { added.push_back({time, value}); };
+    // t = 0.6 of T 1.2 is x 206; value 0.75 is y 84.
+    const Point empty{206.0f, 84.0f};
+    view.mouseDoubleClick(mouseEventAt(view, empty, empty, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0].first, 0.6f, 1e-5f);
+    EXPECT_NEAR(added[0].second, 0.75f, 1e-5f);
+
+    const auto node = view.nodePosition(1);
+    view.mouseDoubleClick(mouseEventAt(view, node, node, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(added.size(), 1u) << "a double-click on a node adds nothing";
+}
+
+TEST_F(CurveViewTest, ARightClickSelectsWithoutDraggingAndDeleteAsksForRemoval)
+{
+    std::vector<int> removed;
+    view.onRemoveRequested = [&](int index) { removed.push_back(index); };
+    const auto node = view.nodePosition(1);
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    view.mouseDown(mouseEventAt(view, node, node, right));
+    view.mouseDrag(mouseEventAt(view, node + Point{30.0f, 40.0f}, node, right));
+    view.mouseUp(mouseEventAt(view, node + Point{30.0f, 40.0f}, node, right));
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_TRUE(moves.empty()) << "the right button dragged the node";
+    EXPECT_EQ(view.curve.points[1].time, 0.3f);
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    view.selectedNode = 1;
+    EXPECT_TRUE(view.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(view.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey)));
+    EXPECT_FALSE(view.keyPressed(juce::KeyPress('v')));
+    EXPECT_EQ(removed, (std::vector<int>{1, 1}));
+}
+
+TEST_F(CurveViewTest, CtrlSnapsADraggedTimeToTheAxisTicks)
+{
+    view.secondsPerTimeUnit = 1.0f; // ticks every 0.5 s across 1.2 s
+    const auto node = view.nodePosition(1);
+    press(node);
+    dragTo({56.0f + 0.62f * 250.0f, node.y}, node, juce::ModifierKeys::commandModifier); // t 0.62
+    ASSERT_FALSE(moves.empty());
+    EXPECT_FLOAT_EQ(moves.back().time, 0.5f);
+    dragTo({56.0f + 0.62f * 250.0f, node.y}, node);
+    EXPECT_NEAR(moves.back().time, 0.62f, 1e-4f);
+    release(node);
 }
 
 } // namespace

@@ -213,3 +213,126 @@ TEST_F(ParameterControls, ChoiceAndSwitchLayout)
 }
 
 } // namespace
+
+namespace
+{
+
+// What a typed text gives on knobs whose readouts differ in form.
+TEST(ValueKnobEntry, TypedTextIsReadInTheFormTheReadoutShows)
+{
+    ValueKnob percent("Velocity", [](double v) { return juce::String(juce::roundToInt(v * 100.0)) + "%"; });
+    percent.slider.setRange(0.0, 1.0, 0.01);
+    ValueKnob lock("Decay lock",
+                   [](double v) {
+                       return v < 0.0 ? juce::String("Off") : juce::String(juce::roundToInt(v * 100.0)) + "%";
+                   });
+    lock.slider.setRange(-1.0, 1.0, 0.01);
+    // Times stored as fractions of 1.5 s, shown in ms below a second and in s above.
+    ValueKnob time("Time",
+                   [](double v)
+                   {
+                       const double s = v * 1.5;
+                       return s < 1.0 ? juce::String(juce::roundToInt(s * 1000.0)) + " ms"
+                                      : juce::String(s, 2) + " s";
+                   });
+    time.slider.setRange(0.0, 12.0, 0.0001);
+    time.slider.setSkewFactorFromMidPoint(0.4);
+    time.slider.setValue(0.2); // shows "300 ms"
+
+    struct Case
+    {
+        ValueKnob* knob;
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {&percent, "35 %", 0.35},
+        {&percent, "35", 0.35},
+        {&percent, "140%", 1.0},
+        {&percent, "-5", 0.0},
+        {&percent, "half", std::nullopt},
+        {&lock, "off", -1.0},
+        {&lock, "OFF", -1.0},
+        {&lock, "60 %", 0.6},
+        {&time, "450 ms", 0.3},
+        {&time, "450", 0.3},
+        {&time, "1.2 s", 0.8},
+        {&time, "3 s", 2.0},
+        {&time, "", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        const auto value = c.knob->valueForText(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value())
+            << c.knob->slider.getTitle() << " '" << c.text << "'";
+        if (value)
+        {
+            EXPECT_NEAR(*value, *c.value, 0.006) << c.knob->slider.getTitle() << " '" << c.text << "'";
+        }
+    }
+}
+
+struct GestureCounter final : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool starting) override { (starting ? begun : ended) += 1; }
+    int changes = 0, begun = 0, ended = 0;
+};
+
+// A typed value or a reset from the menu reaches the host as one gesture; a right click opens
+// the menu instead of dragging.
+TEST_F(ParameterControls, TypedValuesAreOneHostGestureAndRightClicksDoNotDrag)
+{
+    ParameterKnob knob(processor.parameterTree(), "output.level", "Level");
+    knob.setSize(80, 100);
+    GestureCounter counter;
+    parameter("output.level").addListener(&counter);
+
+    knob.readout.showEditor();
+    ASSERT_NE(knob.readout.getCurrentTextEditor(), nullptr);
+    knob.readout.getCurrentTextEditor()->setText("-3 dB", false);
+    knob.readout.hideEditor(false);
+    EXPECT_NEAR(parameter("output.level").getValue(), 15.0f / 21.0f, 1e-4f);
+    EXPECT_EQ(knob.readout.getText(), "-3.0 dB");
+    EXPECT_EQ(counter.begun, 1);
+    EXPECT_EQ(counter.ended, 1);
+
+    int menus = 0;
+    knob.slider.onMenuRequested = [&] { ++menus; };
+    const auto centre = knob.slider.getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    knob.slider.mouseDown(test::mouseEventAt(knob.slider, centre, centre, right));
+    knob.slider.mouseDrag(
+        test::mouseEventAt(knob.slider, centre - juce::Point<float>(0.0f, 80.0f), centre, right));
+    knob.slider.mouseUp(
+        test::mouseEventAt(knob.slider, centre - juce::Point<float>(0.0f, 80.0f), centre, right));
+    EXPECT_EQ(menus, 1);
+    EXPECT_NEAR(parameter("output.level").getValue(), 15.0f / 21.0f, 1e-4f)
+        << "the right drag moved the knob";
+    EXPECT_EQ(counter.begun, 1);
+    parameter("output.level").removeListener(&counter);
+}
+
+// Shift moves a tenth of the travel from where it is pressed, also when pressed mid-drag.
+TEST(KnobSliderFineMode, ShiftMovesATenthOfTheTravel)
+{
+    ValueKnob knob("Level", {});
+    knob.slider.setRange(0.0, 1.0, 0.0);
+    knob.setSize(80, 100);
+    knob.slider.setValue(0.2);
+    const auto centre = knob.slider.getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys shiftLeft(juce::ModifierKeys::leftButtonModifier |
+                                       juce::ModifierKeys::shiftModifier);
+    const auto up = [&](float pixels) { return centre - juce::Point<float>(0.0f, pixels); };
+    knob.slider.mouseDown(test::mouseEventAt(knob.slider, centre, centre, left));
+    knob.slider.mouseDrag(test::mouseEventAt(knob.slider, up(22.0f), centre, left)); // +0.1
+    EXPECT_NEAR(knob.slider.getValue(), 0.3, 1e-6);
+    knob.slider.mouseDrag(test::mouseEventAt(knob.slider, up(132.0f), centre, shiftLeft)); // +110 fine: +0.05
+    EXPECT_NEAR(knob.slider.getValue(), 0.35, 1e-6);
+    knob.slider.mouseDrag(test::mouseEventAt(knob.slider, up(154.0f), centre, left)); // +0.1
+    EXPECT_NEAR(knob.slider.getValue(), 0.45, 1e-6);
+    knob.slider.mouseUp(test::mouseEventAt(knob.slider, up(154.0f), centre, left));
+}
+
+} // namespace

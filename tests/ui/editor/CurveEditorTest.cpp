@@ -44,7 +44,7 @@ class CurveEditor : public testing::Test
 
     // Presses on node `node` of the curve view and drags the pointer by `by` pixels in `steps`
     // equal moves, each as JUCE hands it to the view; no timer tick runs in between.
-    void dragNode(int node, juce::Point<float> by, int steps = 1)
+    void dragNode(int node, juce::Point<float> by, int steps = 1, bool release = true)
     {
         auto& view = editor->sculptPage().curves().view();
         const auto start = view.nodePosition(node);
@@ -52,7 +52,8 @@ class CurveEditor : public testing::Test
         for (int i = 1; i <= steps; ++i)
             view.mouseDrag(test::mouseEventAt(
                 view, start + by * (static_cast<float>(i) / static_cast<float>(steps)), start));
-        view.mouseUp(test::mouseEventAt(view, start + by, start));
+        if (release)
+            view.mouseUp(test::mouseEventAt(view, start + by, start));
     }
 
     GravloxProcessor processor;
@@ -87,9 +88,12 @@ TEST_F(CurveEditor, ReadoutsByCurveKind)
         double value;
         const char* text;
     };
+    // Times are note lengths, shown as heard: Length 0.5 is 0.12 + 0.5 * 2.48 = 1.36 s.
+    processor.parameter(ostrel::ParameterId::SynthLength).setValueNotifyingHost(0.5f);
+    editor->timerCallback();
     const Case cases[] = {
-        {kPitch, kTime, 0.0123, "12.3 ms"},  {kPitch, kTime, 0.16, "160 ms"},
-        {kPitch, kTime, 12.0, "12000 ms"},   {kPitch, kValue, 7.0, "+7.0 st"},
+        {kPitch, kTime, 0.0123, "16.7 ms"},  {kPitch, kTime, 0.16, "218 ms"},
+        {kPitch, kTime, 12.0, "16.32 s"},    {kPitch, kValue, 7.0, "+7.0 st"},
         {kPitch, kValue, -12.5, "-12.5 st"}, {kPitch, kValue, 0.0, "0.0 st"},
         {kAmplitude, kValue, 0.72, "0.72x"}, {kAmplitude, kTension, -0.35, "-0.35"},
     };
@@ -141,7 +145,7 @@ TEST_F(CurveEditor, DraggingTheLastNodeBeyondTwelveSecondsStoresTwelve)
     dragNode(3, {100000.0f, 0.0f});
     editor->timerCallback();
     EXPECT_FLOAT_EQ(processor.editableParts().pitchCurve.points[3].time, 12.0f);
-    EXPECT_EQ(readout(kTime), "12000 ms");
+    EXPECT_EQ(readout(kTime), "17.81 s") << "12 note lengths of the default Length 1.484 s";
 }
 
 TEST_F(CurveEditor, DraggingAMiddleNodeStopsAtItsRightNeighbour)
@@ -220,13 +224,15 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
     const auto before = revision();
     const auto previews = editor->makePage().previewRequests();
 
-    // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves.
-    dragNode(2, {40.0f, -60.0f}, 5);
+    // Node 2 of the pitch curve (0.055 s, +0.7 st), dragged up and right in five moves and
+    // held there.
+    dragNode(2, {40.0f, -60.0f}, 5, false);
     const auto& view = editor->sculptPage().curves().view();
     const auto dragged = view.curve.points[2];
     EXPECT_GT(dragged.time, 0.055f);
     EXPECT_GT(dragged.value, 0.7f);
-    EXPECT_EQ(readout(kTime), juce::String(dragged.time * 1000.0, dragged.time < 0.1f ? 1 : 0) + " ms");
+    EXPECT_NEAR(knob(kTime).getValue(), dragged.time, 1e-4);
+    EXPECT_EQ(readout(kTime), editor->sculptPage().curves().nodeKnob(kTime).formatter(knob(kTime).getValue()));
     EXPECT_EQ(readout(kValue), "+" + juce::String(dragged.value, 1) + " st");
     EXPECT_EQ(revision(), before) << "nothing is submitted before the tick";
 
@@ -239,10 +245,15 @@ TEST_F(CurveEditor, ADragUpdatesBothReadoutsAtOnceAndCommitsOncePerTick)
 
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 1) << "an idle tick submits nothing";
+    auto& curveView = editor->sculptPage().curves().view();
+    const auto at = curveView.nodePosition(2);
+    curveView.mouseUp(test::mouseEventAt(curveView, at, at));
+    EXPECT_EQ(revision(), before + 1) << "the release has nothing left to submit";
 
-    // A drag that selects another node first.
+    // A drag that selects another node first; its release submits its last move at once.
     dragNode(1, {0.0f, 30.0f}, 3);
     EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 1);
+    EXPECT_EQ(revision(), before + 2);
     editor->timerCallback();
     EXPECT_EQ(revision(), before + 2);
     EXPECT_EQ(editor->makePage().previewRequests(), previews);
@@ -267,6 +278,42 @@ TEST_F(CurveEditor, TogglesCommitAtOnce)
     editor->sculptPage().curves().keytrackButton().triggerClick();
     test::dispatchPendingMessages();
     EXPECT_FALSE(processor.editableParts().pitchCurve.points[3].keytrack);
+}
+
+// The Time readout of the amplitude curve's last node is where the hit ends when played.
+TEST_F(CurveEditor, TheTimeReadoutIsWhereTheHitIsHeardToEnd)
+{
+    auto patch = ostrel::PatchState::makeDefault();
+    auto& curve = patch.amplitudeCurve;
+    curve = {};
+    curve.points[curve.count++] = {0.0f, 1.0f};
+    curve.points[curve.count++] = {0.5f, 1.0f};
+    curve.points[curve.count++] = {0.5f, 0.0f}; // the level drops to nothing here
+    test::prepareForRender(processor);
+    ASSERT_TRUE(processor.enqueuePatchState(patch, nullptr,
+                                            {.recover = false, .notifyHost = true, .expectedRevision = {}}));
+    editor->timerCallback();
+    chooseCurve(kAmplitude);
+    chooseNode(2);
+    const auto text = readout(kTime);
+    ASSERT_TRUE(text.endsWith(" ms")) << text;
+    const double shownSeconds = text.getDoubleValue() / 1000.0;
+
+    const auto out = test::renderBlocks(processor, 240, 0, nullptr, 0); // 2.4 s
+    const float peak = test::peakOf(out, 0, out.size());
+    ASSERT_GT(peak, 0.1f);
+    // The last half-wave at the held level (the filters' short tail after the drop is far
+    // below it).
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i]) > 0.5f * peak)
+            last = i;
+    const double heardSeconds = static_cast<double>(last) / test::kRenderRate;
+    // Length's default 1.48 s: the drop is at 0.74 s, where the readout says, within a half
+    // period of the 49 Hz note and the output's latency.
+    EXPECT_NEAR(heardSeconds, shownSeconds, 0.012) << text;
+    EXPECT_GT(shownSeconds, 0.7);
+    processor.releaseResources();
 }
 
 TEST_F(CurveEditor, ADraggedFirstPitchNodeReachesTheSoundAndTheSavedState)
@@ -409,6 +456,39 @@ TEST_F(CurveEditor, ControlsShowOnlyOnTheCurvesTab)
     EXPECT_EQ(editor->sculptPage().curves().curveSelector().getSelectedId(), kAmplitude);
     EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 2);
     EXPECT_TRUE(test::shownInEditor(view));
+}
+
+TEST_F(CurveEditor, NodesAreAddedInTimeOrderAndRemovedWithinTwoToSixteen)
+{
+    chooseCurve(kAmplitude);
+    auto& tab = editor->sculptPage().curves();
+    const auto before = processor.editableParts().amplitudeCurve;
+    ASSERT_GE(before.count, 3);
+    const float between = (before.points[1].time + before.points[2].time) / 2.0f;
+
+    tab.addNode(between, 0.4f);
+    auto curve = processor.editableParts().amplitudeCurve;
+    ASSERT_EQ(curve.count, before.count + 1);
+    EXPECT_EQ(curve.points[2].time, between);
+    EXPECT_EQ(curve.points[2].value, 0.4f);
+    EXPECT_EQ(curve.points[3], before.points[2]);
+    EXPECT_EQ(editor->sculptPage().curves().nodeSelector().getSelectedItemIndex(), 2) << "the new node is selected";
+    EXPECT_EQ(shownCurve(), curve);
+
+    tab.removeNode(2);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve, before);
+
+    // Up to 16 nodes, and at least two; beyond, the tab says why.
+    while (processor.editableParts().amplitudeCurve.count < ostrel::Curve::kCapacity)
+        tab.addNode(0.01f, 0.5f);
+    tab.addNode(0.01f, 0.5f);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve.count, ostrel::Curve::kCapacity);
+    EXPECT_EQ(tab.refusal(), "A curve holds at most 16 nodes.");
+    while (processor.editableParts().amplitudeCurve.count > 2)
+        tab.removeNode(0);
+    tab.removeNode(0);
+    EXPECT_EQ(processor.editableParts().amplitudeCurve.count, 2);
+    EXPECT_EQ(tab.refusal(), "A curve keeps at least two nodes.");
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(CurveEditorWindow, DraggingANodeMovesItAndTheReadoutsFollow)
     EXPECT_EQ(editor.sculptPage().curves().nodeSelector().getSelectedItemIndex(), 3);
     EXPECT_EQ(view.curve, processor.editableParts().pitchCurve);
     EXPECT_EQ(editor.sculptPage().curves().nodeKnob(0).readout.getText(),
-              juce::String(moved.time * 1000.0, moved.time < 0.1f ? 1 : 0) + " ms");
+              editor.sculptPage().curves().nodeKnob(0).formatter(moved.time));
     EXPECT_EQ(editor.sculptPage().curves().nodeKnob(1).readout.getText(), juce::String(moved.value, 1) + " st");
     const test::KeepImageOnFailure keep(test::paintToImage(editor), "after-drag");
 }

@@ -203,19 +203,50 @@ TEST_F(Editor, SelectPageClampsAndShowsOnlyThatPage)
     }
 }
 
-TEST_F(Editor, PadPressAndReleaseSendOneNoteOnAndOneNoteOff)
+// A release before the hit's end lets the hit play on: its note-off goes out when it ends.
+TEST_F(Editor, PadPressAndReleaseSendOneNoteOnAndOneNoteOffAtTheEndOfTheHit)
 {
+    // The shortest Length: the hit lasts 0.12 s x the amplitude curve's last node, 1.2.
+    processor.parameter(ostrel::ParameterId::SynthLength).setValueNotifyingHost(0.0f);
+    const double hitMs = 144.0;
+    const auto waitForEvents = [&]
+    {
+        Events events;
+        test::dispatchMessagesUntil(
+            [&]
+            {
+                for (auto& event : takeAuditionEvents(processor))
+                    events.push_back(std::move(event));
+                return !events.empty();
+            });
+        return events;
+    };
+
     auto& pad = editor->auditionPads().pad(3);
+    const double pressedAt = juce::Time::getMillisecondCounterHiRes();
     press(pad);
     EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
     release(pad);
-    EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
+    EXPECT_EQ(takeAuditionEvents(processor), Events{}) << "the release cut the hit";
+    EXPECT_EQ(waitForEvents(), (Events{"off 36"}));
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - pressedAt, hitMs - 1.0);
 
     // Press and release with no repaint in between: both still go out, in order.
     auto& g0 = editor->auditionPads().pad(0);
     press(g0);
     release(g0);
-    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 31", "off 31"}));
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 31"}));
+    EXPECT_EQ(waitForEvents(), (Events{"off 31"}));
+
+    // Held past the hit's end (a sustaining sound), the note lasts until the release.
+    press(pad);
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"on 36"}));
+    const double heldFrom = juce::Time::getMillisecondCounterHiRes();
+    test::dispatchMessagesUntil(
+        [&] { return juce::Time::getMillisecondCounterHiRes() - heldFrom > hitMs + 60.0; });
+    EXPECT_EQ(takeAuditionEvents(processor), Events{});
+    release(pad);
+    EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
 }
 
 TEST_F(Editor, ClosingWhileAPadIsHeldSendsItsNoteOff)

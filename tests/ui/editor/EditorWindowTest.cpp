@@ -80,7 +80,16 @@ TEST_F(EditorWindow, HeldKeyLightsItsPadAndAClickOnThatPadSendsNothingMore)
     xdotool("keyup v");
     ASSERT_TRUE(test::dispatchMessagesUntil([&] { return !editor->auditionPads().keyHeld(3); }));
     EXPECT_FALSE(c1.getToggleState());
-    EXPECT_EQ(takeAuditionEvents(processor), (Events{"off 36"}));
+    // The note-off waits for the end of the hit.
+    Events events;
+    test::dispatchMessagesUntil(
+        [&]
+        {
+            for (auto& event : takeAuditionEvents(processor))
+                events.push_back(std::move(event));
+            return !events.empty();
+        });
+    EXPECT_EQ(events, (Events{"off 36"}));
 }
 
 TEST_F(EditorWindow, QuickClickOnAPadSendsOneNoteOnAndOneNoteOff)

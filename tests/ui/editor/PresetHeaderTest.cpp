@@ -343,7 +343,8 @@ TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
 {
     editor->timerCallback();
     EXPECT_EQ(status().getText(), "Sound v1 / PROTECTED");
-    EXPECT_EQ(status().getTooltip(), "");
+    EXPECT_TRUE(status().getTooltip().contains("PROTECTED: a project state this build cannot play is kept"))
+        << "the plain line explains itself";
     EXPECT_EQ(status().findColour(juce::Label::textColourId), theme::muted);
 
     auto legacy = std::make_unique<ostrel::PatchState>(ostrel::PatchState::makeDefault());
