@@ -7,7 +7,7 @@ namespace gravlox
 
 // The header's horizontal output meter: a bar and a held-peak marker, both as fractions of
 // the width. The editor's timer feeds it and repaints it.
-class LevelMeter : public juce::Component
+class LevelMeter : public juce::Component, public juce::SettableTooltipClient
 {
   public:
     LevelMeter() = default;

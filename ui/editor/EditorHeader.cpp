@@ -39,11 +39,14 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     soundStatusLabel.setFont(theme::font(10.5f, true));
     soundStatusLabel.setJustificationType(juce::Justification::centred);
     outputMeter.setTitle("Output level");
+    outputMeter.setTooltip("Output level of the plug-in: the bar falls back, the marker holds the recent peak");
     peakLabel.setFont(theme::font(11.5f, true));
     peakLabel.setColour(juce::Label::textColourId, theme::muted);
     peakLabel.setJustificationType(juce::Justification::centredRight);
     peakLabel.setText("-inf dBFS", juce::dontSendNotification);
+    peakLabel.setTooltip("Recent output peak in dBFS: 0 dBFS is full scale");
     styleCaption(outputCaption, "OUTPUT");
+    outputCaption.setTooltip("Output level of the plug-in");
     outputCaption.setJustificationType(juce::Justification::centredLeft);
     for (auto* c : std::initializer_list<juce::Component*>{&previousButton, &nextButton, &undoButton, &redoButton,
                                                             &selector, &soundStatusLabel, &outputMeter, &peakLabel,

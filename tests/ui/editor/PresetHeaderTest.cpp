@@ -367,6 +367,20 @@ TEST_F(PresetHeader, StatusLineTextTooltipAndColour)
               "install a compatible version or choose a factory replacement sound.");
 }
 
+TEST_F(PresetHeader, EveryHeaderControlExplainsItselfOnHover)
+{
+    editor->timerCallback();
+    auto& header = editor->header();
+    ASSERT_GT(header.getNumChildComponents(), 0);
+    for (auto* child : header.getChildren())
+    {
+        const auto name = child->getTitle().isNotEmpty() ? child->getTitle() : child->getComponentID();
+        auto* client = dynamic_cast<juce::TooltipClient*>(child);
+        ASSERT_NE(client, nullptr) << name.toStdString() << " cannot show a tooltip";
+        EXPECT_TRUE(client->getTooltip().trim().isNotEmpty()) << name.toStdString() << " has no tooltip";
+    }
+}
+
 TEST_F(PresetHeader, RecoveryAlertOncePerRetainedEpisode)
 {
     retainDamagedState();
