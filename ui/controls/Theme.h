@@ -12,7 +12,7 @@ inline const juce::Colour panelRaised{0xFF30332Bu}; // buttons, boxes, menus, to
 inline const juce::Colour sunk{0xFF1F211Cu};        // knob well, text boxes, meters
 inline const juce::Colour ink{0xFFEEEEDEu};         // primary text and pointers
 inline const juce::Colour muted{0xFFB6B8A8u};       // secondary text, arrows
-inline const juce::Colour dim{0xFF949A89u};         // disabled content
+inline const juce::Colour dim{0xFF969C8Bu};         // disabled content, subtitles, hints
 inline const juce::Colour hot{0xFFED8D64u};         // value arcs, on states, highlights, caret
 inline const juce::Colour hotSoft{0xFFEDB194u};
 inline const juce::Colour accent{0xFFFFA04Au};

@@ -127,9 +127,10 @@ void StepPad::paintButton(juce::Graphics& g, bool highlighted, bool down)
         g.fillPath(tick);
     }
 
-    // Beyond the pattern's length the pad fades, but its number stays readable (3.5:1).
-    g.setColour(inPattern ? (active ? juce::Colour(0xbf180f0cu) : theme::dim)
-                          : theme::dim.withMultipliedAlpha(0.75f));
+    // Beyond the pattern's length the pad fades, but its number stays readable (at least 3:1, also
+    // on the palest faded beat colour); on an active pad the number is opaque, as the fill above a
+    // low velocity is dark.
+    g.setColour(inPattern ? (active ? kDarkMark : theme::dim) : theme::dim.withMultipliedAlpha(0.9f));
     g.setFont(theme::font(10.0f, true));
     g.drawText(juce::String(index + 1), 7, 10, getWidth() - 14, 12, juce::Justification::topLeft, false);
 
