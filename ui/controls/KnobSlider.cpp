@@ -1,5 +1,8 @@
 #include "ui/controls/KnobSlider.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace gravlox
 {
 
@@ -63,6 +66,45 @@ void KnobSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhee
     fine.deltaX *= kFineRatio;
     fine.deltaY *= kFineRatio;
     juce::Slider::mouseWheelMove(e, fine);
+}
+
+double KnobSlider::valueAfterKey(bool up, bool fine)
+{
+    const double value = getValue();
+    const double step = fine ? kKeyStep * kFineRatio : kKeyStep;
+    const double proportion = std::clamp(valueToProportionOfLength(value) + (up ? step : -step), 0.0, 1.0);
+    double next = snapValue(proportionOfLengthToValue(proportion), juce::Slider::notDragging);
+    const double interval = getInterval();
+    if (interval > 0.0)
+    {
+        next = getRange().getStart() + interval * std::round((next - getRange().getStart()) / interval);
+        if (next == value)
+            next = value + (up ? interval : -interval);
+    }
+    return std::clamp(next, getMinimum(), getMaximum());
+}
+
+bool KnobSlider::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isAltDown() || mods.isCtrlDown())
+        return false;
+    const int code = key.getKeyCode();
+    const bool up = code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey;
+    const bool down = code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey;
+    if (!up && !down)
+        return false;
+    if (!isEnabled())
+        return true;
+    const double next = valueAfterKey(up, mods.isShiftDown());
+    if (next != getValue())
+    {
+        if (onValueKeyed)
+            onValueKeyed(next);
+        else
+            setValue(next, juce::sendNotificationSync);
+    }
+    return true;
 }
 
 } // namespace gravlox

@@ -77,6 +77,8 @@ ParameterKnob::ParameterKnob(juce::AudioProcessorValueTreeState& tree, std::stri
     {
         attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, slider);
         setDefaultValue(parameter->convertFrom0to1(parameter->getDefaultValue()));
+        // Clicked, the knob keeps the keyboard focus, so that the arrow keys move it.
+        slider.setWantsKeyboardFocus(true);
     }
     if (const auto* descriptor = ostrel::findParameter(identifier))
         setHelpText(toJuce(descriptor->name), parameterHelp(identifier));

@@ -27,6 +27,7 @@ ValueKnob::ValueKnob(const juce::String& name, std::function<juce::String(double
     slider.setMouseDragSensitivity(220);
     slider.onValueChange = [this] { refreshReadout(); };
     slider.onMenuRequested = [this] { showMenu(); };
+    slider.onValueKeyed = [this](double value) { setValueFromUser(value); };
     slider.setTitle(name);
 
     caption.setText(name.toUpperCase(), juce::dontSendNotification);

@@ -313,6 +313,72 @@ TEST_F(ParameterControls, TypedValuesAreOneHostGestureAndRightClicksDoNotDrag)
     parameter("output.level").removeListener(&counter);
 }
 
+// A click gives a parameter knob the keyboard focus; each arrow press through the window's peer
+// then moves it a hundredth of its travel (Shift: a thousandth) as one host gesture.
+TEST_F(ParameterControls, ClickedKnobTakesArrowKeysAsOneGestureEach)
+{
+    ParameterKnob knob(processor.parameterTree(), "output.level", "Level");
+    knob.setBounds(0, 0, 80, 100);
+    knob.addToDesktop(0);
+    knob.setVisible(true);
+    auto* peer = knob.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto centre = knob.slider.getBounds().getCentre().toFloat();
+    const auto now = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
+                           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys(), 0.0f,
+                           0.0f, now + 10);
+    ASSERT_TRUE(knob.slider.hasKeyboardFocus(false));
+
+    GestureCounter counter;
+    parameter("output.level").addListener(&counter);
+    const auto start = static_cast<double>(parameter("output.level").getValue());
+    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+    struct Press
+    {
+        int key;
+        juce::ModifierKeys mods;
+        double expected; // the parameter's normalised value after the press
+    };
+    const Press presses[] = {
+        {juce::KeyPress::upKey, {}, start + 0.01},
+        {juce::KeyPress::rightKey, {}, start + 0.02},
+        {juce::KeyPress::downKey, shift, start + 0.019},
+        {juce::KeyPress::leftKey, shift, start + 0.018},
+        {juce::KeyPress::downKey, {}, start + 0.008},
+    };
+    int gestures = 0;
+    for (const auto& press : presses)
+    {
+        EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(press.key, press.mods, 0)));
+        ++gestures;
+        EXPECT_NEAR(parameter("output.level").getValue(), press.expected, 1e-5);
+        EXPECT_EQ(counter.begun, gestures);
+        EXPECT_EQ(counter.ended, gestures);
+    }
+    // Other keys go on to the editor (undo, audition keys); at the end of the range nothing moves.
+    EXPECT_FALSE(peer->handleKeyPress(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE(peer->handleKeyPress(juce::KeyPress('z', {}, 'z')));
+    knob.slider.setValue(knob.slider.getMaximum(), juce::sendNotificationSync);
+    const int before = counter.begun;
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::upKey, {}, 0)));
+    EXPECT_EQ(counter.begun, before);
+    parameter("output.level").removeListener(&counter);
+}
+
+// A stepped parameter moves at least one step per press, Shift or not.
+TEST_F(ParameterControls, ArrowKeysMoveAStepOfASteppedKnob)
+{
+    ParameterKnob tune(processor.parameterTree(), "synth.tune", "Tune");
+    tune.slider.setValue(24.0, juce::sendNotificationSync);
+    EXPECT_TRUE(tune.slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey, {}, 0)));
+    EXPECT_EQ(tune.slider.getValue(), 25.0);
+    EXPECT_TRUE(tune.slider.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ(tune.slider.getValue(), 24.0);
+    EXPECT_EQ(tune.readout.getText(), "C1  65.4 Hz");
+}
+
 // Shift moves a tenth of the travel from where it is pressed, also when pressed mid-drag.
 TEST(KnobSliderFineMode, ShiftMovesATenthOfTheTravel)
 {
