@@ -103,3 +103,23 @@ TEST(PageLayout, EveryPartFitsItsControlsWithoutOverlap)
     GravloxEditor app(standalone);
     checkAtEverySize(app, parts[6]);
 }
+
+// Above the default size the curve view takes the room the window gains; the node knobs keep
+// their column.
+TEST(PageLayout, CurveViewTakesTheRoomOfALargerWindow)
+{
+    GravloxProcessor processor;
+    GravloxEditor editor(processor);
+    editor.selectPage(gravlox::editor::kSculptPage);
+    editor.selectSculptSection(gravlox::editor::kCurvesTab);
+    const auto viewAt = [&](int width, int height)
+    {
+        editor.setSize(width, height);
+        return editor.sculptPage().curves().view().getBounds();
+    };
+    const auto atDefault = viewAt(1040, 740);
+    const auto atLargest = viewAt(1600, 1100);
+    EXPECT_GE(atLargest.getWidth() - atDefault.getWidth(), (1600 - 1040) * 9 / 10);
+    EXPECT_GE(atLargest.getHeight() - atDefault.getHeight(), (1100 - 740) * 9 / 10);
+    EXPECT_EQ(viewAt(1040, 740), atDefault) << "the default size's geometry comes back";
+}
