@@ -103,9 +103,10 @@ GravloxEditor::GravloxEditor(gravlox::EditorModel& editorModel)
     editorHeader.onKeepPatternChanged = [this](bool keep)
     { keepPatternButton.setToggleState(keep, juce::dontSendNotification); };
     addChildComponent(keepPatternButton);
-    // A click on a control that takes no focus (a knob) moves the focus to the nearest part that
-    // does; without this a part would keep it on the button clicked before. Keys still reach
-    // the editor, which holds every part.
+    // A click on a control that takes no focus (a pad, a step or curve knob) moves the focus to
+    // the nearest part that does; without this a part would keep it on the button clicked before.
+    // Keys still reach the editor, which holds every part (a focused parameter knob keeps only
+    // the arrow keys).
     for (auto* part :
          std::initializer_list<juce::Component*>{&editorHeader, &make, &sculpt, &sequence, &exporter, &pads})
         part->setWantsKeyboardFocus(true);
