@@ -1,8 +1,11 @@
 // Knobs under real input: Shift fine drags, typed values, double-click reset.
+#include "ui/editor/AuditionEvents.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/EditorWindowFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -162,6 +165,42 @@ TEST_F(CurveNodeWindow, DoubleClickAddsANodeAndDeleteRemovesIt)
     ASSERT_TRUE(test::dispatchMessagesUntil(
         [&] { return processor.editableParts().pitchCurve.count == before.count; }));
     EXPECT_EQ(processor.editableParts().pitchCurve, before);
+}
+
+} // namespace
+
+namespace
+{
+
+// A clicked parameter knob takes the arrow keys (Shift: fine); the audition keys still reach
+// the editor past it.
+TEST_F(KnobWindow, ClickedKnobTakesArrowKeysAndLetsAuditionKeysThrough)
+{
+    auto& punch = editor->makePage().macroKnob(2);
+    auto& value = parameter("synth.punch");
+    value.setValueNotifyingHost(0.3f);
+    settle(60);
+    clickCentreOf(punch.slider);
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return punch.slider.hasKeyboardFocus(false); }));
+    const float clicked = value.getValue(); // a click without a drag leaves it
+    EXPECT_NEAR(clicked, 0.3f, 1e-4f);
+
+    xdotool("key Up Up");
+    ASSERT_TRUE(
+        test::dispatchMessagesUntil([&] { return std::abs(value.getValue() - (clicked + 0.02f)) < 1e-4f; }))
+        << value.getValue();
+    xdotool("key shift+Down");
+    ASSERT_TRUE(
+        test::dispatchMessagesUntil([&] { return std::abs(value.getValue() - (clicked + 0.019f)) < 1e-4f; }))
+        << value.getValue();
+
+    takeAuditionEvents(processor);
+    xdotool("keydown v");
+    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return editor->auditionPads().keyHeld(3); }))
+        << "the key stopped at the knob";
+    xdotool("keyup v");
+    settle();
+    EXPECT_NEAR(value.getValue(), clicked + 0.019f, 1e-4f);
 }
 
 } // namespace
