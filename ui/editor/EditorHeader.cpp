@@ -39,7 +39,8 @@ EditorHeader::EditorHeader(EditSession& editSession) : session(editSession), mod
     soundStatusLabel.setFont(theme::font(10.5f, true));
     soundStatusLabel.setJustificationType(juce::Justification::centred);
     outputMeter.setTitle("Output level");
-    outputMeter.setTooltip("Output level of the plug-in: the bar falls back, the marker holds the recent peak");
+    outputMeter.setTooltip(
+        "Output level of the plug-in: the bar falls back, the marker holds the recent peak");
     peakLabel.setFont(theme::font(11.5f, true));
     peakLabel.setColour(juce::Label::textColourId, theme::muted);
     peakLabel.setJustificationType(juce::Justification::centredRight);

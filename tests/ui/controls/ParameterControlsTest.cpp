@@ -342,10 +342,8 @@ TEST_F(ParameterControls, ClickedKnobTakesArrowKeysAsOneGestureEach)
         double expected; // the parameter's normalised value after the press
     };
     const Press presses[] = {
-        {juce::KeyPress::upKey, {}, start + 0.01},
-        {juce::KeyPress::rightKey, {}, start + 0.02},
-        {juce::KeyPress::downKey, shift, start + 0.019},
-        {juce::KeyPress::leftKey, shift, start + 0.018},
+        {juce::KeyPress::upKey, {}, start + 0.01},       {juce::KeyPress::rightKey, {}, start + 0.02},
+        {juce::KeyPress::downKey, shift, start + 0.019}, {juce::KeyPress::leftKey, shift, start + 0.018},
         {juce::KeyPress::downKey, {}, start + 0.008},
     };
     int gestures = 0;
@@ -374,7 +372,8 @@ TEST_F(ParameterControls, ArrowKeysMoveAStepOfASteppedKnob)
     tune.slider.setValue(24.0, juce::sendNotificationSync);
     EXPECT_TRUE(tune.slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey, {}, 0)));
     EXPECT_EQ(tune.slider.getValue(), 25.0);
-    EXPECT_TRUE(tune.slider.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE(tune.slider.keyPressed(
+        juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ(tune.slider.getValue(), 24.0);
     EXPECT_EQ(tune.readout.getText(), "C1  65.4 Hz");
 }
