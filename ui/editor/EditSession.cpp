@@ -189,36 +189,31 @@ juce::String EditSession::redoDescription() const
 
 bool EditSession::undo(juce::String& error)
 {
-    error.clear();
-    const auto* step = history.nextUndo();
-    if (step == nullptr || actionOpen())
-        return false;
-    const bool wholePatch = !step->before.sameSound(step->after);
-    if (!restore(step->after, step->before, error))
-        return false;
-    if (wholePatch)
-        unedited = step->uneditedBefore;
-    history.undone();
-    lastStepJoinable = false;
-    editedSound.reset();
-    historyChanged();
-    if (onRestored)
-        onRestored(wholePatch);
-    return true;
+    return travel(false, error);
 }
 
 bool EditSession::redo(juce::String& error)
 {
+    return travel(true, error);
+}
+
+bool EditSession::travel(bool forward, juce::String& error)
+{
     error.clear();
-    const auto* step = history.nextRedo();
+    const auto* step = forward ? history.nextRedo() : history.nextUndo();
     if (step == nullptr || actionOpen())
         return false;
     const bool wholePatch = !step->before.sameSound(step->after);
-    if (!restore(step->before, step->after, error))
+    const auto& from = forward ? step->before : step->after;
+    const auto& to = forward ? step->after : step->before;
+    if (!restore(from, to, error))
         return false;
     if (wholePatch)
-        unedited = step->uneditedAfter;
-    history.redone();
+        unedited = forward ? step->uneditedAfter : step->uneditedBefore;
+    if (forward)
+        history.redone();
+    else
+        history.undone();
     lastStepJoinable = false;
     editedSound.reset();
     historyChanged();

@@ -90,6 +90,8 @@ class EditSession final : private juce::AudioProcessorParameter::Listener
     void endAction();
     bool actionOpen() const noexcept { return !openParameterGestures.empty() || inGesture() || editing; }
     void recordStep(HistoryStep step);
+    // Undoes (forward false) or redoes the next step of the history.
+    bool travel(bool forward, juce::String& error);
     bool restore(const SoundSnapshot& from, const SoundSnapshot& to, juce::String& error);
     void setParameterAsGesture(int index, float value);
     void historyChanged();
