@@ -652,14 +652,10 @@ bool EditorHeader::saveUserPreset(const juce::String& name, bool overwrite, bool
         return false;
     }
     // The sound is now that preset, unedited, and carries its name (into the host's project too).
-    renamePlayingSound(checked);
-    shownUser = toJuce(checked);
-    soundName = shownUser;
+    nameSoundAfterUserPreset(checked);
     presetShown = -1;
     session.markUnedited();
-    reloadUserPresets();
-    selector.setSelectedId(shownId(), juce::dontSendNotification);
-    refreshShownName();
+    showUserPresetInSelector();
     return true;
 }
 
@@ -681,13 +677,23 @@ bool EditorHeader::renameUserPreset(const juce::String& to, bool overwrite, bool
             showRefusal(toJuce(error));
         return false;
     }
-    renamePlayingSound(checked);
-    shownUser = toJuce(checked);
+    nameSoundAfterUserPreset(checked);
+    showUserPresetInSelector();
+    return true;
+}
+
+void EditorHeader::nameSoundAfterUserPreset(const std::string& name)
+{
+    renamePlayingSound(name);
+    shownUser = toJuce(name);
     soundName = shownUser;
+}
+
+void EditorHeader::showUserPresetInSelector()
+{
     reloadUserPresets();
     selector.setSelectedId(shownId(), juce::dontSendNotification);
     refreshShownName();
-    return true;
 }
 
 void EditorHeader::renamePlayingSound(const std::string& name)

@@ -113,6 +113,10 @@ class EditorHeader final : public juce::Component
     void keepCurrentPattern(ostrel::PatchState& patch) const;
     int shownId() const;
     void renamePlayingSound(const std::string& name);
+    // After a save or rename: the playing sound carries the user preset's name, and the
+    // selector lists the presets again with that one shown.
+    void nameSoundAfterUserPreset(const std::string& name);
+    void showUserPresetInSelector();
     void askToReplace(const juce::String& name, bool renaming);
     void showRefusal(const juce::String& text);
     juce::Component* alertOwner();
